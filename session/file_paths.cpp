@@ -1,0 +1,49 @@
+#include "session/file_paths.h"
+
+#include <QDir>
+
+#include "session/settings.h"
+
+namespace {
+const QString kHostsFile = QStringLiteral("hosts.txt");
+const QString kLogOnFile = QStringLiteral("username.txt");
+const QString kBuddyFileSuffix = QStringLiteral("pallist.txt");
+const QString kWatcherFileSuffix = QStringLiteral("paspallist.txt");
+
+bool NeedsEncoding(QChar c) {
+    static const QString kUnsafe = QStringLiteral("/\\%:*?\"<>|");
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || kUnsafe.contains(c);
+}
+
+QString PercentEncoded(QChar c) {
+    QString encoded;
+    for (const char byte : QString(c).toUtf8()) {
+        encoded += QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return encoded;
+}
+}  // namespace
+
+QString FilePaths::hostsFile() const { return QDir::current().filePath(kHostsFile); }
+QString FilePaths::logOnFile() const { return QDir::current().filePath(kLogOnFile); }
+QString FilePaths::dataFolder() const { return settings_.dataFolder(); }
+
+QString FilePaths::buddyFile(const QString& userName) const {
+    return dataFolder() + SafeFileNamePart(userName) + kBuddyFileSuffix;
+}
+
+QString FilePaths::watcherFile(const QString& userName) const {
+    return dataFolder() + SafeFileNamePart(userName) + kWatcherFileSuffix;
+}
+
+QString SafeFileNamePart(const QString& userName) {
+    QString safe;
+    for (qsizetype i = 0; i < userName.size(); ++i) {
+        const QChar c = userName[i];
+        const bool inDotRun = c == QLatin1Char('.') &&
+                              ((i + 1 < userName.size() && userName[i + 1] == QLatin1Char('.')) ||
+                               (i > 0 && userName[i - 1] == QLatin1Char('.')));
+        safe += (NeedsEncoding(c) || inDotRun) ? PercentEncoded(c) : QString(c);
+    }
+    return safe;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The small text files of one entry a line (server list, log-on file, buddy files).
+// Lines are read whole, LF or CR LF; empty lines are skipped. Lines are written with CR LF,
+// and every rewrite replaces the file atomically.
+namespace line_file {
+
+enum class Access { Normal, OwnerOnly };
+
+// The non-empty lines of the file; nullopt when it cannot be opened.
+std::optional<QStringList> ReadLines(const QString& path);
+// The last line of the file, empty lines included; nullopt when it cannot be opened.
+std::optional<QString> ReadLastLine(const QString& path);
+// Replaces the whole content; creates the folder when missing.
+bool WriteLines(const QString& path, const QStringList& lines, Access access = Access::Normal);
+// Appends lines at the end; creates the file and its folder when missing.
+bool AppendLines(const QString& path, const QStringList& lines);
+// True when the text can stand in a line file as one line: not empty, no CR or LF.
+bool IsSingleLine(const QString& text);
+
+}  // namespace line_file

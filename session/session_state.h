@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The one session record of the program run.
+struct SessionState {
+    // The log-on line, sent whole in LogOn; never shown or logged.
+    QString credentialsLine;
+    // The credentials line before its first colon; empty when it has none.
+    QString userName;
+    bool online = false;
+    bool firstRoomJoin = true;
+};
