@@ -31,7 +31,9 @@ std::string WithOneField(std::string_view code, std::string_view field) {
 std::string ComposeLogOn(std::string_view credentialsLine) {
     return WithOneField(codes::kLogOn, credentialsLine);
 }
-std::string ComposeJoinRoom(std::string_view room) { return WithOneField(codes::kJoinRoom, room); }
+std::string ComposeJoinRoom(std::string_view room) {
+    return WithOneField(codes::kJoinRoom, room);
+}
 std::string ComposeCreateRoom(std::string_view room) {
     return WithOneField(codes::kCreateRoom, room);
 }
@@ -50,7 +52,9 @@ std::string ComposeJoinAnswer(bool allow, std::string_view requester) {
 std::string ComposeJoinBuddy(std::string_view buddy) {
     return WithOneField(codes::kJoinBuddy, buddy);
 }
-std::string ComposeRoomText(std::string_view text) { return WithOneField(codes::kRoomText, text); }
+std::string ComposeRoomText(std::string_view text) {
+    return WithOneField(codes::kRoomText, text);
+}
 std::string ComposeRemoveBuddy(std::string_view buddy) {
     return WithOneField(codes::kRemoveBuddy, buddy);
 }

@@ -12,7 +12,7 @@
 // Completed messages wait in a queue until taken, so a reader that is re-entered while it
 // handles one message (a modal box serving socket events) still handles them in order.
 class ZeroByteFramer {
-public:
+  public:
     explicit ZeroByteFramer(std::size_t maxMessageLength) : maxMessageLength_(maxMessageLength) {}
 
     void Append(std::string_view bytes);
@@ -22,7 +22,7 @@ public:
     std::size_t pendingSize() const { return pending_.size(); }
     void Reset();
 
-private:
+  private:
     void AppendToPending(std::string_view bytes);
 
     std::size_t maxMessageLength_;

@@ -12,8 +12,12 @@ DialogUnits::DialogUnits(const QFont& dialogFont) {
     charHeight_ = metrics.height();
 }
 
-int DialogUnits::ToPixelsX(int units) const { return (units * averageCharWidth_ + 2) / 4; }
-int DialogUnits::ToPixelsY(int units) const { return (units * charHeight_ + 4) / 8; }
+int DialogUnits::ToPixelsX(int units) const {
+    return (units * averageCharWidth_ + 2) / 4;
+}
+int DialogUnits::ToPixelsY(int units) const {
+    return (units * charHeight_ + 4) / 8;
+}
 
 QRect DialogUnits::ToPixels(int x, int y, int width, int height) const {
     return QRect(ToPixelsX(x), ToPixelsY(y), ToPixelsX(width), ToPixelsY(height));

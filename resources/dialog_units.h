@@ -7,7 +7,7 @@
 // as dialog templates define it: x units are a quarter of the average width, y units an
 // eighth of the height.
 class DialogUnits {
-public:
+  public:
     explicit DialogUnits(const QFont& dialogFont);
 
     int ToPixelsX(int units) const;
@@ -15,7 +15,7 @@ public:
     QRect ToPixels(int x, int y, int width, int height) const;
     QSize ToPixels(int width, int height) const;
 
-private:
+  private:
     int averageCharWidth_;
     int charHeight_;
 };

@@ -4,6 +4,6 @@
 
 // The box service on QMessageBox: every text is plain text, never markup.
 class MessageBoxService : public BoxService {
-public:
+  public:
     BoxAnswer Show(const BoxRequest& request) override;
 };

@@ -20,7 +20,7 @@ struct BoxRequest {
 // Every message box of the programs goes through this service. Boxes are modal: Show
 // returns the user's answer. Texts are always shown as plain text.
 class BoxService {
-public:
+  public:
     virtual ~BoxService() = default;
     virtual BoxAnswer Show(const BoxRequest& request) = 0;
 };

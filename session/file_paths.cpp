@@ -24,9 +24,15 @@ QString PercentEncoded(QChar c) {
 }
 }  // namespace
 
-QString FilePaths::hostsFile() const { return QDir::current().filePath(kHostsFile); }
-QString FilePaths::logOnFile() const { return QDir::current().filePath(kLogOnFile); }
-QString FilePaths::dataFolder() const { return settings_.dataFolder(); }
+QString FilePaths::hostsFile() const {
+    return QDir::current().filePath(kHostsFile);
+}
+QString FilePaths::logOnFile() const {
+    return QDir::current().filePath(kLogOnFile);
+}
+QString FilePaths::dataFolder() const {
+    return settings_.dataFolder();
+}
 
 QString FilePaths::buddyFile(const QString& userName) const {
     return dataFolder() + SafeFileNamePart(userName) + kBuddyFileSuffix;

@@ -6,7 +6,7 @@ class Settings;
 
 // Every file the programs read or write is named here.
 class FilePaths {
-public:
+  public:
     explicit FilePaths(const Settings& settings) : settings_(settings) {}
 
     // The server list and the log-on file live in the working directory.
@@ -16,7 +16,7 @@ public:
     QString buddyFile(const QString& userName) const;
     QString watcherFile(const QString& userName) const;
 
-private:
+  private:
     const Settings& settings_;
 };
 

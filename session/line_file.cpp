@@ -27,7 +27,9 @@ std::optional<QList<QByteArray>> ReadAllLines(const QString& path) {
     return lines;
 }
 
-bool MakeFolderFor(const QString& path) { return QDir().mkpath(QFileInfo(path).absolutePath()); }
+bool MakeFolderFor(const QString& path) {
+    return QDir().mkpath(QFileInfo(path).absolutePath());
+}
 
 QByteArray Joined(const QStringList& lines) {
     QByteArray bytes;
@@ -94,7 +96,8 @@ bool AppendLines(const QString& path, const QStringList& lines) {
 }
 
 bool IsSingleLine(const QString& text) {
-    return !text.isEmpty() && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
+    return !text.isEmpty() && !text.contains(QLatin1Char('\r')) &&
+           !text.contains(QLatin1Char('\n'));
 }
 
 }  // namespace line_file

@@ -4,7 +4,7 @@
 
 // The only path to the chat server: sends one composed message and its zero byte.
 class MessageSender {
-public:
+  public:
     virtual ~MessageSender() = default;
     virtual void SendToServer(const std::string& text) = 0;
 };

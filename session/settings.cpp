@@ -22,7 +22,9 @@ QStringList DefaultBrowsers() {
 #endif
 }
 
-QString DefaultFavoritesFolder() { return QDir::homePath() + QStringLiteral("/Favorites"); }
+QString DefaultFavoritesFolder() {
+    return QDir::homePath() + QStringLiteral("/Favorites");
+}
 }  // namespace
 
 using namespace setting_keys;
@@ -43,8 +45,12 @@ void Settings::setValue(const QString& key, const QVariant& value) {
 QString Settings::vendorSiteName() const {
     return value(kVendorSiteName, QStringLiteral("www.ovalo.example")).toString();
 }
-quint16 Settings::serverPort() const { return quint16(value(kServerPort, 7069).toUInt()); }
-int Settings::connectTimeoutMs() const { return value(kConnectTimeoutMs, 10000).toInt(); }
+quint16 Settings::serverPort() const {
+    return quint16(value(kServerPort, 7069).toUInt());
+}
+int Settings::connectTimeoutMs() const {
+    return value(kConnectTimeoutMs, 10000).toInt();
+}
 qsizetype Settings::maxMessageLength() const {
     return value(kMaxMessageLength, 1024 * 1024).toLongLong();
 }
@@ -55,8 +61,12 @@ QString Settings::dataFolder() const {
     }
     return folder;
 }
-int Settings::watcherListDelayMs() const { return value(kWatcherListDelayMs, 500).toInt(); }
-quint16 Settings::peerPort() const { return quint16(value(kPeerPort, 4212).toUInt()); }
+int Settings::watcherListDelayMs() const {
+    return value(kWatcherListDelayMs, 500).toInt();
+}
+quint16 Settings::peerPort() const {
+    return quint16(value(kPeerPort, 4212).toUInt());
+}
 QString Settings::startPage() const {
     return value(kStartPage, QStringLiteral("qrc:/pages/start.html")).toString();
 }
@@ -72,7 +82,9 @@ QString Settings::homePage() const {
 QString Settings::contactEmail() const {
     return value(kContactEmail, QStringLiteral("mailto:support@ovalo.example")).toString();
 }
-QStringList Settings::browsers() const { return value(kBrowsers, DefaultBrowsers()).toStringList(); }
+QStringList Settings::browsers() const {
+    return value(kBrowsers, DefaultBrowsers()).toStringList();
+}
 QString Settings::favoritesFolder() const {
     return value(kFavoritesFolder, DefaultFavoritesFolder()).toString();
 }
@@ -82,4 +94,6 @@ QString Settings::videoInput() const {
 QString Settings::audioInput() const {
     return value(kAudioInput, QStringLiteral("autoaudiosrc")).toString();
 }
-quint16 Settings::encoderPort() const { return quint16(value(kEncoderPort, 7070).toUInt()); }
+quint16 Settings::encoderPort() const {
+    return quint16(value(kEncoderPort, 7070).toUInt());
+}

@@ -9,7 +9,7 @@
 // Every setting of the programs with its default, in one place. Values live under the
 // per-user key "Local AppWizard-Generated Applications" / "Yarnlet".
 class Settings {
-public:
+  public:
     // The per-user settings key.
     Settings();
     // An INI file instead of the per-user key (tests, portable set-ups).
@@ -36,7 +36,7 @@ public:
 
     void setValue(const QString& key, const QVariant& value);
 
-private:
+  private:
     QVariant value(const QString& key, const QVariant& fallback) const;
 
     std::unique_ptr<QSettings> store_;

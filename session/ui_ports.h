@@ -9,7 +9,7 @@ class QTcpSocket;
 // implement them; app/ wires them; tests use recording fakes.
 
 class RoomsList {
-public:
+  public:
     virtual ~RoomsList() = default;
     // All parts of RoomList, the code included: every part other than "001" becomes a row.
     virtual void ReplaceRoomList(const QStringList& parts) = 0;
@@ -19,7 +19,7 @@ public:
 };
 
 class MembersList {
-public:
+  public:
     virtual ~MembersList() = default;
     virtual void AddMember(const QString& name) = 0;
     virtual void RemoveMember(const QString& name) = 0;
@@ -28,7 +28,7 @@ public:
 };
 
 class BuddyTree {
-public:
+  public:
     virtual ~BuddyTree() = default;
     virtual void ShowBuddyOnline(const QString& name) = 0;
     virtual void ShowBuddyOffline(const QString& name) = 0;
@@ -38,7 +38,7 @@ public:
 };
 
 class RoomChatWindow {
-public:
+  public:
     virtual ~RoomChatWindow() = default;
     virtual void AppendHistory(const QString& line) = 0;
     virtual void ShowChatWindow() = 0;
@@ -47,7 +47,7 @@ public:
 };
 
 class CamGrid {
-public:
+  public:
     virtual ~CamGrid() = default;
     virtual void OpenCamView(const QString& address, const QString& name) = 0;
     virtual void CloseCamView(const QString& name) = 0;
@@ -59,7 +59,7 @@ public:
 enum class EncoderRunState { Starting = 1, Running = 2, Paused = 3, Stopping = 4, Stopped = 5 };
 
 class Encoder {
-public:
+  public:
     virtual ~Encoder() = default;
     virtual void StartBroadcast() = 0;
     virtual void StopBroadcast() = 0;
@@ -67,7 +67,7 @@ public:
 };
 
 class StatusPanes {
-public:
+  public:
     virtual ~StatusPanes() = default;
     virtual void SetNetworkStatus(const QString& text, int width) = 0;
     virtual void SetEncoderStatus(const QString& text, int width) = 0;
@@ -75,14 +75,14 @@ public:
 
 // The main frame's switch between the web column and the cam column.
 class ColumnSwitch {
-public:
+  public:
     virtual ~ColumnSwitch() = default;
     virtual void ToggleWebAndCam() = 0;
     virtual bool webColumnShown() const = 0;
 };
 
 class PeerChatWindows {
-public:
+  public:
     virtual ~PeerChatWindows() = default;
     // Takes over a socket already connected to the peer and shows its window.
     virtual void OpenPeerChat(QTcpSocket* connectedSocket, const QString& address,
@@ -92,7 +92,7 @@ public:
 // Asks the user for the log-on line and writes the log-on file (the log-on dialog).
 // Returns whether the user pressed OK.
 class LogOnPrompt {
-public:
+  public:
     virtual ~LogOnPrompt() = default;
     virtual bool AskForLogOn() = 0;
 };

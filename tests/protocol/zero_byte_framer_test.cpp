@@ -17,12 +17,16 @@ using namespace std::string_literals;
 
 TEST(ZeroByteFramer, MessagesEndAtTheirZeroByteHoweverTheBytesArrive) {
     ZeroByteFramer framer(1024);
-    framer.Append("101#@&#ann\0"s "102#@&#bob\0"s);
+    framer.Append(
+        "101#@&#ann\0"s
+        "102#@&#bob\0"s);
     EXPECT_EQ(Drain(framer), (std::vector<std::string>{"101#@&#ann", "102#@&#bob"}));
 
     framer.Append("113#@&#bo");
     EXPECT_TRUE(Drain(framer).empty());
-    framer.Append("b#@&#hi\0"s "10");
+    framer.Append(
+        "b#@&#hi\0"s
+        "10");
     EXPECT_EQ(Drain(framer), (std::vector<std::string>{"113#@&#bob#@&#hi"}));
     framer.Append("9#@&#Lobby\0"s);
     EXPECT_EQ(Drain(framer), (std::vector<std::string>{"109#@&#Lobby"}));
@@ -43,7 +47,9 @@ TEST(ZeroByteFramer, DropsAnOverlongMessageWithoutKeepingItsBytes) {
         framer.Append(std::string(4096, 'x'));
         ASSERT_EQ(framer.pendingSize(), 0u);
     }
-    framer.Append("tail\0"s "109#@&#A\0"s);
+    framer.Append(
+        "tail\0"s
+        "109#@&#A\0"s);
     EXPECT_EQ(Drain(framer), (std::vector<std::string>{"109#@&#A"}));
 }
 

@@ -30,7 +30,9 @@ void FakeChatServer::SendRaw(const QByteArray& bytes) {
     }
 }
 
-void FakeChatServer::SendMessage(const QByteArray& text) { SendRaw(text + '\0'); }
+void FakeChatServer::SendMessage(const QByteArray& text) {
+    SendRaw(text + '\0');
+}
 
 void FakeChatServer::CloseClient() {
     if (!clients_.isEmpty() && clients_.last()) {

@@ -13,7 +13,7 @@
 // framed message that its clients send and writes scripted bytes to them.
 class FakeChatServer : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit FakeChatServer(const QHostAddress& address = QHostAddress(QStringLiteral("127.0.0.1")),
                             quint16 port = 0);
 
@@ -33,10 +33,10 @@ public:
     void SendMessage(const QByteArray& text);
     void CloseClient();
 
-signals:
+  signals:
     void messageReceived(const QByteArray& text);
 
-private:
+  private:
     void OnNewConnection();
     void OnReadyRead(QTcpSocket* client);
 

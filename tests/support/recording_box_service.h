@@ -9,7 +9,7 @@
 // Records every box and answers with scripted answers (Ok or Yes when none is scripted).
 // A hook may run while a box is "open", as a modal box would serve other events.
 class RecordingBoxService : public BoxService {
-public:
+  public:
     BoxAnswer Show(const BoxRequest& request) override {
         boxes.push_back(request);
         if (whileOpen) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <cstdlib>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     // Widgets need a platform; without a display the offscreen one serves, also when

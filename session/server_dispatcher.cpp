@@ -1,0 +1,246 @@
+#include "session/server_dispatcher.h"
+
+#include <QTimer>
+#include <array>
+#include <utility>
+
+#include "protocol/client_messages.h"
+#include "protocol/message_codes.h"
+#include "protocol/text_case.h"
+#include "session/box_service.h"
+#include "session/file_paths.h"
+#include "session/message_sender.h"
+#include "session/peer_connector.h"
+#include "session/server_hosts.h"
+#include "session/session_state.h"
+#include "session/settings.h"
+#include "session/ui_ports.h"
+#include "session/watcher_file.h"
+
+namespace {
+const QString kMembersCaption = QStringLiteral("Members In Room :");
+
+QString Text(const std::string& bytes) {
+    return QString::fromStdString(bytes);
+}
+
+QStringList AllParts(const ServerMessage& message) {
+    QStringList parts;
+    parts.reserve(qsizetype(message.parts.size()));
+    for (const auto& part : message.parts) {
+        parts << Text(part);
+    }
+    return parts;
+}
+}  // namespace
+
+ServerDispatcher::ServerDispatcher(const Settings& settings, const FilePaths& paths,
+                                   SessionState& session, DispatchPorts ports, QObject* parent)
+    : QObject(parent), settings_(settings), paths_(paths), session_(session), ports_(ports) {}
+
+ServerDispatcher::Handler ServerDispatcher::HandlerFor(std::string_view code) {
+    using D = ServerDispatcher;
+    static const std::array<std::pair<std::string_view, Handler>, 23> kHandlers = {{
+        {codes::kRoomList, &D::OnRoomList},
+        {codes::kWatcherAdded, &D::OnWatcherAdded},
+        {codes::kBuddyOnline, &D::OnBuddyOnline},
+        {codes::kBuddyOffline, &D::OnBuddyOffline},
+        {codes::kBuddyStates, &D::OnBuddyStates},
+        {codes::kRoomJoined, &D::OnRoomJoined},
+        {codes::kMemberJoined, &D::OnMemberJoined},
+        {codes::kMemberLeft, &D::OnMemberLeft},
+        {codes::kRoomAdded, &D::OnRoomAdded},
+        {codes::kRoomRemoved, &D::OnRoomRemoved},
+        {codes::kJoinRequest, &D::OnJoinRequest},
+        {codes::kJoinRejected, &D::OnJoinRejected},
+        {codes::kRoomTextLine, &D::OnRoomTextLine},
+        {codes::kBuddyNotInRoom, &D::OnBuddyNotInRoom},
+        {codes::kRoomNameTaken, &D::OnRoomNameTaken},
+        {codes::kRoomClosed, &D::OnRoomClosed},
+        {codes::kWatcherRemoved, &D::OnWatcherRemoved},
+        {codes::kPeerChatOpen, &D::OnPeerChatOpen},
+        {codes::kServerHosts, &D::OnServerHosts},
+        {codes::kUserNotice, &D::OnUserNotice},
+        {codes::kLogOnFailed, &D::OnLogOnFailed},
+        {codes::kBanned, &D::OnBanned},
+        {codes::kComplaintCount, &D::OnComplaintCount},
+    }};
+    for (const auto& [handlerCode, handler] : kHandlers) {
+        if (EqualsIgnoringCase(code, handlerCode)) {
+            return handler;
+        }
+    }
+    return nullptr;
+}
+
+void ServerDispatcher::DispatchServerMessage(std::string_view text) {
+    const ServerMessage message = ServerMessage::FromText(text);
+    if (message.empty()) {
+        return;
+    }
+    if (const Handler handler = HandlerFor(message.code())) {
+        (this->*handler)(message);
+    }
+}
+
+void ServerDispatcher::OnRoomList(const ServerMessage& message) {
+    ports_.rooms.ReplaceRoomList(AllParts(message));
+    ports_.buddies.SendBuddyList();
+    QTimer::singleShot(settings_.watcherListDelayMs(), this,
+                       [this] { ports_.buddies.SendWatcherList(); });
+}
+
+void ServerDispatcher::OnWatcherAdded(const ServerMessage& message) {
+    ports_.buddies.AddWatcher(Text(message.field(1)));
+}
+
+void ServerDispatcher::OnBuddyOnline(const ServerMessage& message) {
+    ports_.buddies.ShowBuddyOnline(Text(message.field(1)));
+}
+
+void ServerDispatcher::OnBuddyOffline(const ServerMessage& message) {
+    ports_.buddies.ShowBuddyOffline(Text(message.field(1)));
+}
+
+void ServerDispatcher::OnBuddyStates(const ServerMessage& message) {
+    std::string name;
+    std::string state;
+    for (const auto& part : message.parts) {
+        if (!SplitAtFirst(part, kBuddyStateSeparator, name, state)) {
+            continue;
+        }
+        if (EqualsIgnoringCase(state, "YES")) {
+            ports_.buddies.ShowBuddyOnline(Text(name));
+        } else {
+            ports_.buddies.ShowBuddyOffline(Text(name));
+        }
+    }
+}
+
+void ServerDispatcher::OnRoomJoined(const ServerMessage& message) {
+    ResetMembersCaption();
+    ports_.members.ClearMembers();
+    ports_.roomChat.ShowChatWindow();
+    ports_.roomChat.AppendHistory(QStringLiteral("Welcome:"));
+    std::string name;
+    std::string address;
+    for (const auto& part : message.parts) {
+        if (!SplitAtFirst(part, kMemberAddressSeparator, name, address)) {
+            continue;
+        }
+        if (ports_.columns.webColumnShown()) {
+            ports_.columns.ToggleWebAndCam();
+        }
+        const QString memberName = Text(name);
+        ports_.members.AddMember(memberName);
+        if (session_.firstRoomJoin ||
+            memberName.compare(session_.userName, Qt::CaseInsensitive) != 0) {
+            ports_.cams.OpenCamView(Text(address), memberName);
+        }
+    }
+    session_.firstRoomJoin = false;
+}
+
+void ServerDispatcher::OnMemberJoined(const ServerMessage& message) {
+    ports_.members.AddMember(Text(message.field(1)));
+    ports_.cams.OpenCamView(Text(message.field(2)), Text(message.field(1)));
+}
+
+void ServerDispatcher::OnMemberLeft(const ServerMessage& message) {
+    ports_.members.RemoveMember(Text(message.field(1)));
+    ports_.cams.CloseCamView(Text(message.field(1)));
+}
+
+void ServerDispatcher::OnRoomAdded(const ServerMessage& message) {
+    ports_.rooms.AddRoom(Text(message.field(1)));
+}
+
+void ServerDispatcher::OnRoomRemoved(const ServerMessage& message) {
+    ports_.rooms.RemoveRoom(Text(message.field(1)));
+}
+
+void ServerDispatcher::OnJoinRequest(const ServerMessage& message) {
+    const std::string requester = ToUpperAscii(message.field(1));
+    const BoxAnswer answer =
+        ports_.boxes.Show({.text = QStringLiteral("User ") + Text(requester) +
+                                   QStringLiteral(" wants to join this room, allow ?"),
+                           .caption = kApplicationTitle,
+                           .icon = BoxIcon::Question,
+                           .buttons = BoxButtons::YesNo,
+                           .owner = mainWindow_});
+    ports_.sender.SendToServer(ComposeJoinAnswer(answer == BoxAnswer::Yes, requester));
+}
+
+void ServerDispatcher::OnJoinRejected(const ServerMessage&) {
+    ShowStopBox(QStringLiteral("Your request to join room was rejected"));
+    ResetMembersCaption();
+    ports_.roomChat.HideChatWindow();
+}
+
+void ServerDispatcher::OnRoomTextLine(const ServerMessage& message) {
+    if (!ports_.roomChat.IsChatWindowShown()) {
+        ports_.roomChat.ShowChatWindow();
+    }
+    ports_.roomChat.AppendHistory(Text(message.field(1)) + QStringLiteral("==>") +
+                                  Text(message.field(2)));
+}
+
+void ServerDispatcher::OnBuddyNotInRoom(const ServerMessage& message) {
+    ShowStopBox(QStringLiteral("buddy ") + Text(ToUpperAscii(message.field(1))) +
+                QStringLiteral(" is not currently in a room"));
+}
+
+void ServerDispatcher::OnRoomNameTaken(const ServerMessage&) {
+    ShowStopBox(
+        QStringLiteral("the room name you choose already exist, please select another one"));
+}
+
+void ServerDispatcher::OnRoomClosed(const ServerMessage& message) {
+    ResetMembersCaption();
+    ports_.rooms.RemoveRoom(Text(message.field(1)));
+}
+
+void ServerDispatcher::OnWatcherRemoved(const ServerMessage& message) {
+    RemoveWatcher(paths_.watcherFile(session_.userName), Text(message.field(1)));
+}
+
+void ServerDispatcher::OnPeerChatOpen(const ServerMessage& message) {
+    ConnectToPeer(ports_.peers, Text(message.field(1)), Text(message.field(2)),
+                  settings_.peerPort(), settings_.connectTimeoutMs(), this);
+}
+
+void ServerDispatcher::OnServerHosts(const ServerMessage& message) {
+    AppendServerHosts(paths_.hostsFile(), message);
+}
+
+void ServerDispatcher::OnUserNotice(const ServerMessage& message) {
+    ports_.boxes.Show({.text = Text(message.field(1)),
+                       .caption = QStringLiteral("User Message"),
+                       .icon = BoxIcon::Exclamation});
+}
+
+void ServerDispatcher::OnLogOnFailed(const ServerMessage&) {
+    ShowStopBox(QStringLiteral("Log on failed, please check your user name and password"));
+    ports_.logOnPrompt.AskForLogOn();
+}
+
+void ServerDispatcher::OnBanned(const ServerMessage&) {
+    ports_.boxes.Show({.text = QStringLiteral("You have been banned!!!!"),
+                       .caption = QStringLiteral("Punishment !!!!"),
+                       .icon = BoxIcon::Stop});
+}
+
+void ServerDispatcher::OnComplaintCount(const ServerMessage& message) {
+    ports_.boxes.Show({.text = QStringLiteral("This is complaint number ") +
+                               Text(message.field(1)) +
+                               QStringLiteral(" against u,three strikes and u're out"),
+                       .caption = QStringLiteral("misconduct")});
+}
+
+void ServerDispatcher::ShowStopBox(const QString& text) {
+    ports_.boxes.Show({.text = text, .icon = BoxIcon::Stop});
+}
+
+void ServerDispatcher::ResetMembersCaption() {
+    ports_.members.SetMembersCaption(kMembersCaption);
+}

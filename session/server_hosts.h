@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+struct ServerMessage;
+
+// Appends the servers of a ServerHosts message to the server list, one line each, from
+// field 1 up to the first empty field. A field holding CR or LF is not written.
+void AppendServerHosts(const QString& hostsFile, const ServerMessage& message);

@@ -1,0 +1,129 @@
+#include "session/server_session.h"
+
+#include "protocol/client_messages.h"
+#include "session/box_service.h"
+#include "session/file_paths.h"
+#include "session/line_file.h"
+#include "session/session_state.h"
+#include "session/settings.h"
+#include "session/ui_ports.h"
+
+namespace {
+const QString kOnLine = QStringLiteral("Network Status : OnLine");
+const QString kOffLine = QStringLiteral("Network Status : OffLine");
+constexpr int kOnLineWidth = 140;
+constexpr int kOffLineWidth = 160;
+}  // namespace
+
+ServerSession::ServerSession(const Settings& settings, const FilePaths& paths,
+                             SessionState& session, SessionPorts ports, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      paths_(paths),
+      session_(session),
+      ports_(ports),
+      logOnFile_(paths),
+      socket_(std::size_t(settings.maxMessageLength()), this) {
+    connectTimer_.setSingleShot(true);
+    connect(&connectTimer_, &QTimer::timeout, this, &ServerSession::OnConnectFailed);
+    connect(&socket_, &QTcpSocket::connected, this, &ServerSession::OnConnected);
+    connect(&socket_, &QTcpSocket::errorOccurred, this, &ServerSession::OnSocketError);
+    connect(&socket_, &QTcpSocket::disconnected, this, &ServerSession::OnClose);
+}
+
+void ServerSession::ConnectAndLogOn() {
+    if (session_.online || connecting_) {
+        return;
+    }
+    EnsureCredentials();
+    hostsToTry_ = line_file::ReadLines(paths_.hostsFile()).value_or(QStringList());
+    connecting_ = true;
+    TryNextHost();
+}
+
+void ServerSession::EnsureCredentials() {
+    while (!logOnFile_.ReadLogOnFile(session_)) {
+        ports_.logOnPrompt.AskForLogOn();
+    }
+    ports_.cams.SetCamViewerUserName(session_.userName);
+}
+
+void ServerSession::TryNextHost() {
+    if (hostsToTry_.isEmpty()) {
+        connecting_ = false;
+        emit logOnSequenceEnded();
+        return;
+    }
+    const QString host = hostsToTry_.takeFirst();
+    socket_.abort();
+    socket_.ResetFraming();
+    connectTimer_.start(settings_.connectTimeoutMs());
+    socket_.connectToHost(host, settings_.serverPort());
+}
+
+void ServerSession::OnConnected() {
+    connectTimer_.stop();
+    connecting_ = false;
+    hostsToTry_.clear();
+    SetOnline();
+    SendToServer(ComposeLogOn(session_.credentialsLine.toUtf8().toStdString()));
+    ports_.encoder.StartBroadcast();
+    emit logOnSequenceEnded();
+}
+
+void ServerSession::SetOnline() {
+    session_.online = true;
+    ports_.status.SetNetworkStatus(kOnLine, kOnLineWidth);
+}
+
+void ServerSession::OnConnectFailed() {
+    connectTimer_.stop();
+    socket_.abort();
+    ports_.boxes.Show({.text = QStringLiteral("Connection failed, Please go to ") +
+                               settings_.vendorSiteName() +
+                               QStringLiteral(" to get an ip address "),
+                       .icon = BoxIcon::Stop});
+    TryNextHost();
+}
+
+void ServerSession::OnSocketError(QAbstractSocket::SocketError error) {
+    if (connecting_) {
+        OnConnectFailed();
+        return;
+    }
+    if (!session_.online || error == QAbstractSocket::RemoteHostClosedError) {
+        return;
+    }
+    ports_.boxes.Show(
+        {.text = QStringLiteral("Error occurred RECEIVING"), .caption = kApplicationTitle});
+    socket_.abort();
+    OnClose();
+}
+
+void ServerSession::OnClose() {
+    if (!session_.online) {
+        return;
+    }
+    const EncoderRunState state = ports_.encoder.GetEncoderRunState();
+    if (state == EncoderRunState::Starting || state == EncoderRunState::Running) {
+        ports_.encoder.StopBroadcast();
+    }
+    ports_.status.SetNetworkStatus(kOffLine, kOffLineWidth);
+    ports_.rooms.ClearRooms();
+    ports_.members.ClearMembers();
+    session_.online = false;
+}
+
+void ServerSession::LogOff() {
+    if (session_.online) {
+        socket_.disconnectFromHost();
+    }
+}
+
+void ServerSession::SendToServer(const std::string& text) {
+    const QByteArray bytes(text.data(), qsizetype(text.size() + 1));
+    const bool connected = socket_.state() == QAbstractSocket::ConnectedState;
+    if (!connected || socket_.write(bytes) != bytes.size()) {
+        ports_.boxes.Show({.text = QStringLiteral("SEND failed")});
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include "session/logon_file.h"
+#include "session/message_sender.h"
+#include "session/server_socket.h"
+
+class BoxService;
+class CamGrid;
+class Encoder;
+class FilePaths;
+class LogOnPrompt;
+class MembersList;
+class RoomsList;
+class Settings;
+class StatusPanes;
+struct SessionState;
+
+// What the connection drives besides itself.
+struct SessionPorts {
+    BoxService& boxes;
+    StatusPanes& status;
+    RoomsList& rooms;
+    MembersList& members;
+    Encoder& encoder;
+    CamGrid& cams;
+    LogOnPrompt& logOnPrompt;
+};
+
+// The connection to the chat server: the connect-and-log-on sequence over the server list,
+// the send path, and the offline handling when the connection ends. The sequence runs as
+// steps driven by the socket's signals; each connect attempt is bounded by a time-out.
+class ServerSession : public QObject, public MessageSender {
+    Q_OBJECT
+  public:
+    ServerSession(const Settings& settings, const FilePaths& paths, SessionState& session,
+                  SessionPorts ports, QObject* parent = nullptr);
+
+    // Does nothing while online or while a sequence is already running.
+    void ConnectAndLogOn();
+    // Shuts the connection down; the offline handling follows when the close is reported.
+    void LogOff();
+    void SendToServer(const std::string& text) override;
+
+    CServerSocket& socket() { return socket_; }
+
+  signals:
+    // The sequence is over: online, or every listed host failed, or there was no host.
+    void logOnSequenceEnded();
+
+  private:
+    void EnsureCredentials();
+    void TryNextHost();
+    void OnConnected();
+    void OnConnectFailed();
+    void OnSocketError(QAbstractSocket::SocketError error);
+    void OnClose();
+    void SetOnline();
+
+    const Settings& settings_;
+    const FilePaths& paths_;
+    SessionState& session_;
+    SessionPorts ports_;
+    LogOnFile logOnFile_;
+    CServerSocket socket_;
+    QTimer connectTimer_;
+    QStringList hostsToTry_;
+    bool connecting_ = false;
+};
