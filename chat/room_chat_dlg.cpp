@@ -1,0 +1,70 @@
+#include "chat/room_chat_dlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "chat/append_line.h"
+#include "chat/chat_edit.h"
+#include "protocol/client_messages.h"
+#include "resources/dialog_units.h"
+#include "session/message_sender.h"
+
+CRoomChatDlg::CRoomChatDlg(MessageSender& sender, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      sender_(sender),
+      m_history(new CChatEdit(this)),
+      m_input(new CChatEdit(this)),
+      typeLabel_(new QLabel(QStringLiteral("TYPE:"), this)),
+      sendButton_(new QPushButton(QStringLiteral("Send"), this)) {
+    setWindowTitle(QStringLiteral("Ovalo  textchat"));
+    setFont(DialogFont());
+    m_history->SetHistoryMode();
+    m_history->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    typeLabel_->setTextFormat(Qt::PlainText);
+    sendButton_->setAutoDefault(false);
+    sendButton_->setDefault(false);
+    PlaceControls();
+    setTabOrder(m_history, m_input);
+    setTabOrder(m_input, sendButton_);
+
+    connect(sendButton_, &QPushButton::clicked, this, &CRoomChatDlg::OnSend);
+    connect(m_input, &CChatEdit::lineEntered, this, &CRoomChatDlg::SendLine);
+}
+
+void CRoomChatDlg::PlaceControls() {
+    const DialogUnits units(font());
+    setFixedSize(units.ToPixels(285, 160));
+    m_history->setGeometry(units.ToPixels(27, 15, 234, 118));
+    typeLabel_->setGeometry(units.ToPixels(2, 137, 20, 8));
+    m_input->setGeometry(units.ToPixels(27, 135, 203, 14));
+    sendButton_->setGeometry(units.ToPixels(234, 135, 27, 14));
+}
+
+void CRoomChatDlg::AppendHistory(const QString& line) {
+    AppendLine(*m_history, line);
+}
+
+void CRoomChatDlg::ShowChatWindow() {
+    show();
+}
+
+void CRoomChatDlg::HideChatWindow() {
+    hide();
+}
+
+bool CRoomChatDlg::IsChatWindowShown() const {
+    return isVisible();
+}
+
+void CRoomChatDlg::OnSend() {
+    SendLine(m_input->TakeText());
+}
+
+void CRoomChatDlg::SendLine(const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    sender_.SendToServer(ComposeRoomText(text.toUtf8().toStdString()));
+}
