@@ -1,0 +1,48 @@
+#include "panes/buddy_files.h"
+
+#include <QFileInfo>
+
+#include "session/file_paths.h"
+#include "session/line_file.h"
+#include "session/session_state.h"
+
+QString BuddyFiles::buddyFile() const {
+    return paths_.buddyFile(session_.userName);
+}
+
+QString BuddyFiles::watcherFile() const {
+    return paths_.watcherFile(session_.userName);
+}
+
+std::optional<QStringList> BuddyFiles::ReadBuddyFile() const {
+    return line_file::ReadLines(buddyFile());
+}
+
+std::optional<QStringList> BuddyFiles::ReadWatcherFile() const {
+    return line_file::ReadLines(watcherFile());
+}
+
+bool BuddyFiles::AppendToBuddyFile(const QString& name) const {
+    return line_file::IsSingleLine(name) && line_file::AppendLines(buddyFile(), {name});
+}
+
+void BuddyFiles::AddWatcher(const QString& name) const {
+    if (line_file::IsSingleLine(name)) {
+        line_file::AppendLines(watcherFile(), {name});
+    }
+}
+
+void BuddyFiles::RemoveFromBuddyFile(const QString& name) const {
+    const QString path = buddyFile();
+    const auto lines = line_file::ReadLines(path);
+    if (!lines && QFileInfo::exists(path)) {
+        return;
+    }
+    QStringList kept;
+    for (const auto& line : lines.value_or(QStringList())) {
+        if (line.compare(name, Qt::CaseInsensitive) != 0) {
+            kept << line;
+        }
+    }
+    line_file::WriteLines(path, kept);
+}

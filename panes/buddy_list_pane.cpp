@@ -1,0 +1,208 @@
+#include "panes/buddy_list_pane.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "panes/buddy_images.h"
+#include "panes/caption_static.h"
+#include "panes/info_list_ctrl.h"
+#include "panes/members_pane.h"
+#include "protocol/client_messages.h"
+#include "session/box_service.h"
+#include "session/message_sender.h"
+#include "session/session_state.h"
+
+namespace {
+const QString kOnlineGroup = QStringLiteral("PALS ONLINE");
+const QString kOfflineGroup = QStringLiteral("PALS OFFLINE");
+const QColor kTreeBackground(34, 139, 34);
+const QColor kTreeText(127, 0, 0);
+constexpr int kTreeFontPoints = 10;
+
+// Left, top, right, bottom in the tab control's client coordinates.
+QRect FromEdges(int left, int top, int right, int bottom) {
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QString NameKey(const QString& name) {
+    return name.toCaseFolded();
+}
+
+std::string Bytes(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// The names in reverse order, as the server's list messages carry them.
+std::vector<std::string> NewestFirst(const QStringList& names) {
+    std::vector<std::string> bytes;
+    bytes.reserve(std::size_t(names.size()));
+    std::for_each(names.crbegin(), names.crend(),
+                  [&bytes](const QString& name) { bytes.push_back(Bytes(name)); });
+    return bytes;
+}
+
+QTreeWidget* MakeBuddyTree(QWidget* parent) {
+    auto* tree = new QTreeWidget(parent);
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(true);
+    tree->setFont(QFont(QStringLiteral("Arial"), kTreeFontPoints));
+    tree->setIconSize(QSize(20, 18));
+    QPalette colours = tree->palette();
+    colours.setColor(QPalette::Base, kTreeBackground);
+    colours.setColor(QPalette::Text, kTreeText);
+    tree->setPalette(colours);
+    return tree;
+}
+
+QTreeWidgetItem* MakeGroup(QTreeWidget* tree, const QString& text, const QIcon& icon) {
+    auto* group = new QTreeWidgetItem(tree, {text});
+    group->setIcon(0, icon);
+    return group;
+}
+}  // namespace
+
+CBuddyListPane::CBuddyListPane(const FilePaths& paths, const SessionState& session,
+                               MessageSender& sender, BoxService& boxes, CMembersPane& members,
+                               CamGrid& cams, QWidget* parent)
+    : QWidget(parent),
+      files_(paths, session),
+      session_(session),
+      sender_(sender),
+      boxes_(boxes),
+      members_(members),
+      cams_(cams),
+      palsLabel_(new CCaptionStatic(QStringLiteral("List Of Your Pals :"), this)),
+      buddyTree_(MakeBuddyTree(this)),
+      offlineIcon_(BuddyOfflineIcon()),
+      onlineIcon_(BuddyOnlineIcon()) {
+    palsLabel_->setGeometry(FromEdges(35, 30, 225, 60));
+    buddyTree_->setGeometry(FromEdges(35, 60, 225, 300));
+    onlineGroup_ = MakeGroup(buddyTree_, kOnlineGroup, onlineIcon_);
+    offlineGroup_ = MakeGroup(buddyTree_, kOfflineGroup, offlineIcon_);
+    connect(&members, &CMembersPane::addBuddyRequested, this,
+            [this](const QString& name) { AddBuddy(name, members_.membersList()); });
+}
+
+void CBuddyListPane::ShowBuddyOnline(const QString& name) {
+    ShowBuddyIn(onlineGroup_, onlineIcon_, name);
+}
+
+void CBuddyListPane::ShowBuddyOffline(const QString& name) {
+    ShowBuddyIn(offlineGroup_, offlineIcon_, name);
+}
+
+void CBuddyListPane::ShowBuddyIn(QTreeWidgetItem* group, const QIcon& icon, const QString& name) {
+    const QString key = NameKey(name);
+    if (QTreeWidgetItem* previous = buddyNodes_.take(key)) {
+        delete previous;
+    }
+    auto* entry = new QTreeWidgetItem(group, {name});
+    entry->setIcon(0, icon);
+    buddyNodes_.insert(key, entry);
+    group->setExpanded(true);
+    buddyTree_->scrollToItem(entry);
+}
+
+void CBuddyListPane::AddWatcher(const QString& name) {
+    files_.AddWatcher(name);
+}
+
+void CBuddyListPane::SendBuddyList() {
+    const auto names = files_.ReadBuddyFile();
+    buddyNames_.clear();
+    if (!names) {
+        return;
+    }
+    std::reverse_copy(names->cbegin(), names->cend(), std::back_inserter(buddyNames_));
+    if (!buddyNames_.isEmpty()) {
+        sender_.SendToServer(ComposeBuddyList(NewestFirst(*names)));
+    }
+}
+
+void CBuddyListPane::SendWatcherList() {
+    const auto names = files_.ReadWatcherFile();
+    if (names && !names->isEmpty()) {
+        sender_.SendToServer(ComposeWatcherList(NewestFirst(*names)));
+    }
+}
+
+bool CBuddyListPane::AppendToBuddyFile(const QString& name) {
+    return files_.AppendToBuddyFile(name);
+}
+
+void CBuddyListPane::AddBuddy(const QString& name, QObject* boxOwner) {
+    if (name.compare(session_.userName, Qt::CaseInsensitive) == 0 ||
+        buddyNames_.contains(name, Qt::CaseInsensitive)) {
+        return;
+    }
+    if (!AppendToBuddyFile(name)) {
+        boxes_.Show(BoxRequest{.text = QStringLiteral("Failed to create pallist file"),
+                               .icon = BoxIcon::Stop,
+                               .owner = boxOwner});
+        return;
+    }
+    buddyNames_.prepend(name);
+    ShowBuddyOnline(name);
+    sender_.SendToServer(ComposeAddBuddy(Bytes(name)));
+}
+
+QString CBuddyListPane::SelectedText() const {
+    const QList<QTreeWidgetItem*> selected = buddyTree_->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text(0);
+}
+
+void CBuddyListPane::RemoveSelectedBuddy() {
+    const QString name = SelectedText();
+    if (name.isEmpty() || name == kOnlineGroup || name == kOfflineGroup) {
+        return;
+    }
+    files_.RemoveFromBuddyFile(name);
+    buddyNames_.removeIf(
+        [&name](const QString& known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
+    ForgetBuddyNode(buddyTree_->selectedItems().first());
+    sender_.SendToServer(ComposeRemoveBuddy(Bytes(name)));
+}
+
+void CBuddyListPane::ForgetBuddyNode(QTreeWidgetItem* entry) {
+    const QString key = NameKey(entry->text(0));
+    if (buddyNodes_.value(key) == entry) {
+        buddyNodes_.remove(key);
+    }
+    delete entry;
+}
+
+void CBuddyListPane::JoinSelectedBuddy() {
+    const QString name = SelectedText();
+    if (members_.HasMember(name)) {
+        return;
+    }
+    if (name.isEmpty() || name.compare(kOnlineGroup, Qt::CaseInsensitive) == 0 ||
+        name.compare(kOfflineGroup, Qt::CaseInsensitive) == 0) {
+        return;
+    }
+    members_.ClearMembers();
+    cams_.CloseAllCamViews();
+    sender_.SendToServer(ComposeJoinBuddy(Bytes(name)));
+}
+
+void CBuddyListPane::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    // A request from the keyboard carries no point inside the tree and shows nothing.
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        return;
+    }
+    const QRect treeArea(buddyTree_->mapToGlobal(QPoint(0, 0)), buddyTree_->size());
+    if (treeArea.contains(event->globalPos())) {
+        ShowBuddyMenu(event->globalPos());
+    }
+}
+
+void CBuddyListPane::ShowBuddyMenu(const QPoint& globalPos) {
+    QMenu menu(QStringLiteral("Buddy"), this);
+    menu.addAction(QStringLiteral("Remove Buddy"), this, &CBuddyListPane::RemoveSelectedBuddy);
+    menu.addAction(QStringLiteral("Join Buddy"), this, &CBuddyListPane::JoinSelectedBuddy);
+    menu.addAction(QStringLiteral("Im Buddy"));
+    menu.exec(globalPos);
+}

@@ -1,0 +1,81 @@
+#include "panes/members_pane.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include "panes/caption_static.h"
+#include "panes/info_list_ctrl.h"
+#include "panes/members_image.h"
+
+namespace {
+const QString kMembersCaption = QStringLiteral("Members In Room :");
+const QColor kListBackground(34, 139, 34);
+
+// Left, top, right, bottom in the tab control's client coordinates.
+QRect FromEdges(int left, int top, int right, int bottom) {
+    return QRect(left, top, right - left, bottom - top);
+}
+}  // namespace
+
+CMembersPane::CMembersPane(QWidget* parent)
+    : QWidget(parent),
+      membersList_(new CInfoListCtrl(QStringLiteral("MEMBERS"), this)),
+      membersCaption_(new CCaptionStatic(kMembersCaption, this)) {
+    membersList_->setGeometry(FromEdges(35, 50, 225, 220));
+    membersList_->SetColours(kListBackground);
+    membersList_->SetRowIcon(MemberIcon());
+    membersCaption_->setGeometry(FromEdges(35, 30, 225, 50));
+}
+
+void CMembersPane::AddMember(const QString& name) {
+    membersList_->AppendRow(name);
+}
+
+void CMembersPane::RemoveMember(const QString& name) {
+    membersList_->RemoveFirstMatch(name);
+}
+
+void CMembersPane::ClearMembers() {
+    membersList_->ClearRows();
+}
+
+void CMembersPane::SetMembersCaption(const QString& text) {
+    membersCaption_->setText(text);
+}
+
+bool CMembersPane::HasMember(const QString& name) const {
+    return membersList_->RowTexts().contains(name, Qt::CaseInsensitive);
+}
+
+void CMembersPane::AddSelectedAsBuddy() {
+    if (const auto name = membersList_->FirstSelectedText()) {
+        emit addBuddyRequested(*name);
+    }
+}
+
+void CMembersPane::PostComplaintOnSelected() {
+    if (const auto name = membersList_->FirstSelectedText()) {
+        emit complaintRequested(*name);
+    }
+}
+
+void CMembersPane::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    // A request from the keyboard carries no point inside the list and shows nothing.
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        return;
+    }
+    const QRect listArea(membersList_->mapToGlobal(QPoint(0, 0)), membersList_->size());
+    if (listArea.contains(event->globalPos())) {
+        ShowUserMenu(event->globalPos());
+    }
+}
+
+void CMembersPane::ShowUserMenu(const QPoint& globalPos) {
+    QMenu menu(QStringLiteral("User"), membersList_);
+    menu.addAction(QStringLiteral("Add buddy to list"), this, &CMembersPane::AddSelectedAsBuddy);
+    menu.addAction(QStringLiteral("Post Compaint Against User"), this,
+                   &CMembersPane::PostComplaintOnSelected);
+    menu.addAction(QStringLiteral("Im User"))->setEnabled(false);
+    menu.exec(globalPos);
+}
