@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "resources/normal_cursor.h"
+
 namespace {
 QMessageBox::Icon ToQtIcon(BoxIcon icon) {
     switch (icon) {
@@ -21,6 +23,7 @@ QMessageBox::Icon ToQtIcon(BoxIcon icon) {
 }  // namespace
 
 BoxAnswer MessageBoxService::Show(const BoxRequest& request) {
+    const NormalCursorWhileModal normalCursor;
     QMessageBox box(qobject_cast<QWidget*>(request.owner));
     box.setTextFormat(Qt::PlainText);
     box.setIcon(ToQtIcon(request.icon));
