@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+#include "session/ui_ports.h"
+
+class BoxService;
+class LogOnFile;
+class QLineEdit;
+
+// The log-on dialog "Password and Username": OK writes the user name and password as the
+// log-on file's one line.
+class CLogOnDlg : public QDialog {
+    Q_OBJECT
+  public:
+    CLogOnDlg(const LogOnFile& logOnFile, BoxService& boxes, QWidget* parent = nullptr);
+
+    void accept() override;
+
+  private:
+    const LogOnFile& logOnFile_;
+    BoxService& boxes_;
+    QLineEdit* userNameBox_;
+    QLineEdit* passwordBox_;
+};
+
+// Shows a new log-on dialog, with empty boxes, each time the session asks for a log-on.
+class LogOnDialogPrompt : public LogOnPrompt {
+  public:
+    LogOnDialogPrompt(const LogOnFile& logOnFile, BoxService& boxes)
+        : logOnFile_(logOnFile), boxes_(boxes) {}
+
+    void SetParentWindow(QWidget* parent) { parent_ = parent; }
+    bool AskForLogOn() override;
+
+  private:
+    const LogOnFile& logOnFile_;
+    BoxService& boxes_;
+    QWidget* parent_ = nullptr;
+};

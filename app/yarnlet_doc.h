@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class ServerSession;
+
+// The single document. It holds no data: a new document logs on to the server, and an
+// opened document file loads nothing.
+class CYarnletDoc : public QObject {
+    Q_OBJECT
+  public:
+    explicit CYarnletDoc(ServerSession& connection, QObject* parent = nullptr)
+        : QObject(parent), connection_(connection) {}
+
+    // Runs the connect-and-log-on sequence (nothing while online).
+    bool OnNewDocument();
+    // True when the file can be read; its content is not used.
+    static bool OnOpenDocument(const QString& path);
+
+  private:
+    ServerSession& connection_;
+};
