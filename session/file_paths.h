@@ -7,9 +7,11 @@ class Settings;
 // Every file the programs read or write is named here.
 class FilePaths {
   public:
-    explicit FilePaths(const Settings& settings) : settings_(settings) {}
+    // The server list and the log-on file live in the working folder: the current directory
+    // unless another is given.
+    explicit FilePaths(const Settings& settings, const QString& workingFolder = QString())
+        : settings_(settings), workingFolder_(workingFolder) {}
 
-    // The server list and the log-on file live in the working directory.
     QString hostsFile() const;
     QString logOnFile() const;
     QString dataFolder() const;
@@ -17,7 +19,10 @@ class FilePaths {
     QString watcherFile(const QString& userName) const;
 
   private:
+    QString inWorkingFolder(const QString& name) const;
+
     const Settings& settings_;
+    QString workingFolder_;
 };
 
 // A user name as a part of a file name: ordinary names stay as they are, while path
