@@ -1,0 +1,126 @@
+#include "server/account_store.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::string_view kSchemaVersion1 = R"sql(
+CREATE TABLE accounts (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    password_hash TEXT NOT NULL,
+    email TEXT NOT NULL,
+    banned INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE buddies (
+    owner_id INTEGER NOT NULL REFERENCES accounts(id),
+    buddy_id INTEGER NOT NULL REFERENCES accounts(id),
+    PRIMARY KEY (owner_id, buddy_id)
+);
+CREATE TABLE complaints (
+    id INTEGER PRIMARY KEY,
+    complainer_id INTEGER NOT NULL REFERENCES accounts(id),
+    accused_id INTEGER NOT NULL REFERENCES accounts(id),
+    nudism INTEGER NOT NULL,
+    profoundnity INTEGER NOT NULL,
+    text TEXT NOT NULL,
+    filed_at INTEGER NOT NULL
+);
+CREATE INDEX complaints_by_accused ON complaints (accused_id, complainer_id);
+PRAGMA user_version = 1;
+)sql";
+
+std::int64_t SecondsNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+AccountStore::AccountStore(const std::string& path) : database_(path) {
+    database_.Execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    database_.Execute("PRAGMA foreign_keys = ON;");
+    Migrate();
+}
+
+void AccountStore::Migrate() {
+    auto version = database_.Prepare("PRAGMA user_version");
+    version.Step();
+    const auto current = version.NumberColumn(0);
+    if (current > kSchemaVersion) {
+        throw std::runtime_error("the database has schema version " + std::to_string(current) +
+                                 ", newer than this server's " + std::to_string(kSchemaVersion));
+    }
+    if (current == 0) {
+        database_.Execute("BEGIN; " + std::string(kSchemaVersion1) + " COMMIT;");
+    }
+}
+
+std::optional<Account> AccountStore::Find(std::string_view name) {
+    auto query =
+        database_.Prepare("SELECT id, name, password_hash, banned FROM accounts WHERE name = ?");
+    query.Bind(1, name);
+    if (!query.Step()) {
+        return std::nullopt;
+    }
+    return Account{query.NumberColumn(0), query.TextColumn(1), query.TextColumn(2),
+                   query.NumberColumn(3) != 0};
+}
+
+bool AccountStore::Create(std::string_view name, std::string_view passwordHash,
+                          std::string_view email) {
+    auto insert = database_.Prepare(
+        "INSERT INTO accounts (name, password_hash, email, created_at) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT (name) DO NOTHING");
+    insert.Bind(1, name).Bind(2, passwordHash).Bind(3, email).Bind(4, SecondsNow());
+    insert.Step();
+    return database_.changes() == 1;
+}
+
+void AccountStore::Ban(std::int64_t accountId) {
+    auto update = database_.Prepare("UPDATE accounts SET banned = 1 WHERE id = ?");
+    update.Bind(1, accountId).Step();
+}
+
+void AccountStore::AddBuddy(std::int64_t ownerId, std::int64_t buddyId) {
+    auto insert = database_.Prepare(
+        "INSERT INTO buddies (owner_id, buddy_id) VALUES (?, ?) ON CONFLICT DO NOTHING");
+    insert.Bind(1, ownerId).Bind(2, buddyId).Step();
+}
+
+void AccountStore::RemoveBuddy(std::int64_t ownerId, std::int64_t buddyId) {
+    auto remove = database_.Prepare("DELETE FROM buddies WHERE owner_id = ? AND buddy_id = ?");
+    remove.Bind(1, ownerId).Bind(2, buddyId).Step();
+}
+
+std::vector<std::string> AccountStore::BuddyNamesOf(std::int64_t ownerId) {
+    auto query = database_.Prepare(
+        "SELECT accounts.name FROM buddies JOIN accounts ON accounts.id = buddies.buddy_id "
+        "WHERE buddies.owner_id = ? ORDER BY accounts.name");
+    query.Bind(1, ownerId);
+    std::vector<std::string> names;
+    while (query.Step()) {
+        names.push_back(query.TextColumn(0));
+    }
+    return names;
+}
+
+int AccountStore::File(const Complaint& complaint) {
+    auto insert = database_.Prepare(
+        "INSERT INTO complaints (complainer_id, accused_id, nudism, profoundnity, text, "
+        "filed_at) VALUES (?, ?, ?, ?, ?, ?)");
+    insert.Bind(1, complaint.complainerId)
+        .Bind(2, complaint.accusedId)
+        .Bind(3, std::int64_t{complaint.nudism})
+        .Bind(4, std::int64_t{complaint.profoundnity})
+        .Bind(5, complaint.text)
+        .Bind(6, SecondsNow())
+        .Step();
+    auto count = database_.Prepare(
+        "SELECT COUNT(DISTINCT complainer_id) FROM complaints WHERE accused_id = ?");
+    count.Bind(1, complaint.accusedId).Step();
+    return static_cast<int>(count.NumberColumn(0));
+}

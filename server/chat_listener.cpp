@@ -1,0 +1,69 @@
+#include "server/chat_listener.h"
+
+#include <chrono>
+
+#include "server/server_log.h"
+
+namespace {
+// After a failed accept (out of file handles, say) the next try waits a little.
+constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
+}  // namespace
+
+ChatListener::ChatListener(asio::io_context& loop, ChatService& service,
+                           const asio::ip::tcp::endpoint& endpoint, std::size_t maxConnections)
+    : service_(service),
+      acceptor_(loop, endpoint, /*reuse_addr=*/true),
+      retryTimer_(loop),
+      maxConnections_(maxConnections) {}
+
+void ChatListener::Start() {
+    AcceptNext();
+}
+
+void ChatListener::Stop(std::function<void()> allClosed) {
+    std::error_code ignored;
+    acceptor_.close(ignored);
+    retryTimer_.cancel();
+    allClosed_ = std::move(allClosed);
+    service_.CloseAll();
+    if (connections_.empty()) {
+        allClosed_();
+    }
+}
+
+void ChatListener::AcceptNext() {
+    acceptor_.async_accept([this](const std::error_code& error, asio::ip::tcp::socket socket) {
+        OnAccepted(error, std::move(socket));
+    });
+}
+
+void ChatListener::OnAccepted(const std::error_code& error, asio::ip::tcp::socket socket) {
+    if (error == asio::error::operation_aborted || !acceptor_.is_open()) {
+        return;
+    }
+    if (!error && connections_.size() >= maxConnections_) {
+        LogEvent("connection refused: " + std::to_string(maxConnections_) + " already served");
+    } else if (!error) {
+        auto connection = std::make_shared<ClientConnection>(
+            std::move(socket), service_, [this](ClientConnection* done) { OnFinished(done); });
+        connections_.emplace(connection.get(), connection);
+        connection->Start();
+    } else {
+        LogEvent("accept failed: " + error.message());
+        retryTimer_.expires_after(kAcceptRetryDelay);
+        retryTimer_.async_wait([this](const std::error_code& waitError) {
+            if (!waitError) {
+                AcceptNext();
+            }
+        });
+        return;
+    }
+    AcceptNext();
+}
+
+void ChatListener::OnFinished(ClientConnection* connection) {
+    connections_.erase(connection);
+    if (connections_.empty() && allClosed_) {
+        std::exchange(allClosed_, nullptr)();
+    }
+}

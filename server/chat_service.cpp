@@ -1,0 +1,136 @@
+#include "server/chat_service.h"
+
+#include "protocol/client_messages.h"
+#include "protocol/message_codes.h"
+#include "protocol/text_case.h"
+#include "server/server_log.h"
+
+namespace {
+// The text after the code: a room line typed with the separator in it is kept whole.
+std::string_view TextAfterCode(std::string_view message) {
+    const auto separator = message.find(kFieldSeparator);
+    return separator == std::string_view::npos ? std::string_view()
+                                               : message.substr(separator + kFieldSeparator.size());
+}
+
+std::vector<std::string> FieldsOf(const ServerMessage& message) {
+    return {message.parts.begin() + 1, message.parts.end()};
+}
+}  // namespace
+
+ChatService::ChatService(AccountStore& store, const PasswordHasher& hasher, HashWorkers& workers,
+                         ServiceSettings settings)
+    : settings_(std::move(settings)),
+      rooms_(sessions_),
+      presence_(sessions_, store),
+      complaints_(sessions_, store, [this](ClientId id) { Banish(id); }),
+      accounts_(sessions_, store, hasher, workers, settings_.createAccountAtLogOn,
+                [this](ClientId id, const Account& account) { BeginSession(id, account); }) {}
+
+ClientId ChatService::Connect(ClientLink& link) {
+    const ClientId id = sessions_.Add(link);
+    LogEvent("connection " + std::to_string(id) + " from " + link.peerAddress());
+    return id;
+}
+
+void ChatService::Handle(ClientId id, std::string_view text) {
+    const ServerMessage message = ServerMessage::FromText(text);
+    const ChatSession* session = sessions_.Find(id);
+    if (message.empty() || !session) {
+        return;
+    }
+    if (session->loggedOn) {
+        HandleLoggedOn(id, message, text);
+    } else {
+        HandleBeforeLogOn(id, message);
+    }
+}
+
+void ChatService::HandleBeforeLogOn(ClientId id, const ServerMessage& message) {
+    const std::string& code = message.code();
+    if (EqualsIgnoringCase(code, codes::kLogOn)) {
+        accounts_.LogOn(id, message.field(1));
+    } else if (EqualsIgnoringCase(code, codes::kSignUp)) {
+        accounts_.SignUp(id, message.field(1), message.field(2));
+    }
+}
+
+void ChatService::HandleLoggedOn(ClientId id, const ServerMessage& message, std::string_view text) {
+    const std::string& code = message.code();
+    const std::string& first = message.field(1);
+    if (EqualsIgnoringCase(code, codes::kJoinRoom)) {
+        rooms_.RequestJoin(id, first);
+    } else if (EqualsIgnoringCase(code, codes::kCreateRoom)) {
+        rooms_.Create(id, first);
+    } else if (EqualsIgnoringCase(code, codes::kJoinAnswer)) {
+        rooms_.Answer(id, first, message.field(2));
+    } else if (EqualsIgnoringCase(code, codes::kJoinBuddy)) {
+        rooms_.RequestJoinBuddy(id, first);
+    } else if (EqualsIgnoringCase(code, codes::kRoomText)) {
+        rooms_.Say(id, TextAfterCode(text));
+    } else if (EqualsIgnoringCase(code, codes::kBuddyList)) {
+        presence_.SetBuddies(id, FieldsOf(message));
+    } else if (EqualsIgnoringCase(code, codes::kAddBuddy)) {
+        presence_.Add(id, first);
+    } else if (EqualsIgnoringCase(code, codes::kRemoveBuddy)) {
+        presence_.Remove(id, first);
+    } else if (EqualsIgnoringCase(code, codes::kComplaint)) {
+        complaints_.File(id, message.parts);
+    } else if (EqualsIgnoringCase(code, codes::kSignUp)) {
+        accounts_.SignUp(id, first, message.field(2));
+    }
+}
+
+void ChatService::BeginSession(ClientId id, const Account& account) {
+    const ClientId older = sessions_.OnlineId(account.name);
+    if (older != 0 && older != id) {
+        LogEvent("second log-on of " + Printable(account.name) + ": closing connection " +
+                 std::to_string(older));
+        Banish(older);
+    }
+    sessions_.MarkLoggedOn(id, account.name, account.id);
+    LogEvent("connection " + std::to_string(id) + " logged on as " + Printable(account.name));
+    presence_.LoadStored(id);
+    SendGreeting(id);
+    presence_.AnnounceOnline(id);
+}
+
+void ChatService::SendGreeting(ClientId id) {
+    if (!settings_.messageOfTheDay.empty()) {
+        sessions_.Send(id, ComposeMessage(codes::kUserNotice, {settings_.messageOfTheDay}));
+    }
+    if (!settings_.serverHosts.empty()) {
+        sessions_.Send(id, ComposeMessage(codes::kServerHosts, settings_.serverHosts));
+    }
+    sessions_.Send(id, ComposeMessage(codes::kRoomList, rooms_.Names()));
+}
+
+void ChatService::EndSession(ClientId id) {
+    const ChatSession* session = sessions_.Find(id);
+    if (!session || !session->loggedOn) {
+        return;
+    }
+    rooms_.Leave(id);
+    presence_.AnnounceOffline(id);
+    LogEvent("connection " + std::to_string(id) + " logged off " + Printable(session->name));
+    sessions_.MarkLoggedOff(id);
+}
+
+void ChatService::Banish(ClientId id) {
+    if (ChatSession* session = sessions_.Find(id)) {
+        session->link->Close();
+    }
+    EndSession(id);
+}
+
+void ChatService::Disconnect(ClientId id) {
+    EndSession(id);
+    sessions_.Remove(id);
+    LogEvent("connection " + std::to_string(id) + " closed");
+}
+
+void ChatService::CloseAll() {
+    for (const ClientId id : sessions_.AllIds()) {
+        sessions_.Find(id)->link->Close();
+    }
+}

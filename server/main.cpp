@@ -1,0 +1,78 @@
+// tovrin, the reference chat server: one event loop on one thread, SQLite for what lasts.
+#include <asio/io_context.hpp>
+#include <asio/signal_set.hpp>
+#include <asio/steady_timer.hpp>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+#include "server/account_store.h"
+#include "server/chat_listener.h"
+#include "server/chat_service.h"
+#include "server/hash_workers.h"
+#include "server/password_hasher.h"
+#include "server/server_log.h"
+#include "server/server_options.h"
+
+namespace {
+
+constexpr std::size_t kHashThreads = 2;
+constexpr auto kShutdownGrace = std::chrono::seconds(5);
+
+ServiceSettings SettingsFrom(const ServerOptions& options) {
+    return {options.messageOfTheDay, options.serverHosts, options.createAccountAtLogOn};
+}
+
+int Serve(const ServerOptions& options) {
+    AccountStore store(options.databasePath);
+    const PasswordHasher hasher(options.hashCost);
+    asio::io_context loop(1);
+    HashWorkers workers(loop, kHashThreads);
+    ChatService service(store, hasher, workers, SettingsFrom(options));
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
+                                           options.port);
+    ChatListener listener(loop, service, endpoint, options.maxConnections);
+    listener.Start();
+    const auto bound = listener.localEndpoint();
+    LogEvent("listening on " + bound.address().to_string() + ":" + std::to_string(bound.port()));
+    if (options.createAccountAtLogOn) {
+        LogEvent("development switch on: unknown names create accounts at log-on");
+    }
+
+    asio::signal_set signals(loop, SIGINT, SIGTERM);
+    asio::steady_timer lastCall(loop);
+    signals.async_wait([&](const std::error_code& error, int signal) {
+        if (error) {
+            return;
+        }
+        LogEvent("signal " + std::to_string(signal) + ": shutting down");
+        lastCall.expires_after(kShutdownGrace);
+        lastCall.async_wait([&](const std::error_code& waitError) {
+            if (!waitError) {
+                loop.stop();
+            }
+        });
+        listener.Stop([&] { lastCall.cancel(); });
+    });
+    loop.run();
+    LogEvent("stopped");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const auto parsed = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::fputs(parsed.message.c_str(), stderr);
+        return parsed.message.rfind("usage:", 0) == 0 ? 0 : 2;
+    }
+    try {
+        return Serve(*parsed.options);
+    } catch (const std::exception& error) {
+        LogEvent(std::string("cannot serve: ") + error.what());
+        return 1;
+    }
+}

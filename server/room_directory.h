@@ -1,0 +1,44 @@
+#pragma once
+
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/session_table.h"
+
+struct ChatRoom {
+    std::string name;
+    ClientId owner = 0;
+    std::vector<ClientId> members;  // in the order they came in; the owner first
+    std::vector<ClientId> waiting;  // joiners whose request the owner has not answered yet
+};
+
+// The rooms, their members and the join requests put to their owners. A room lives while
+// its owner is in it and it is not empty.
+class RoomDirectory {
+  public:
+    explicit RoomDirectory(SessionTable& sessions) : sessions_(sessions) {}
+
+    std::vector<std::string> Names() const;
+
+    void Create(ClientId creator, std::string_view name);
+    void RequestJoin(ClientId joiner, std::string_view roomName);
+    void RequestJoinBuddy(ClientId joiner, std::string_view buddy);
+    void Answer(ClientId owner, std::string_view verdict, std::string_view joinerName);
+    void Say(ClientId sender, std::string_view text);
+    // Leaves the member's room and withdraws the member's unanswered join request.
+    void Leave(ClientId member);
+
+  private:
+    ChatRoom* FindRoom(std::string_view name);
+    ChatRoom* RoomOf(const ChatSession& session);
+    void Admit(ChatRoom& room, ClientId joiner);
+    void LeaveRoom(ClientId member);
+    void Withdraw(ClientId joiner);
+    void CloseRoom(ChatRoom& room);
+    std::string MemberEntry(ClientId member);
+
+    SessionTable& sessions_;
+    std::list<ChatRoom> rooms_;  // in the order they were created; a list keeps references
+};

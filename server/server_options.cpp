@@ -1,0 +1,114 @@
+#include "server/server_options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace {
+
+const char* const kUsage =
+    "usage: tovrin [options]\n"
+    "  --listen ADDRESS         address to listen on (default 127.0.0.1)\n"
+    "  --port PORT              port to listen on, 0 for any free one (default 7069)\n"
+    "  --database PATH          SQLite database file, created when missing (default "
+    "tovrin.sqlite)\n"
+    "  --motd TEXT              message of the day sent after each log-on\n"
+    "  --server-hosts A,B,...   server hosts sent after each log-on\n"
+    "  --max-connections N      connections served at once (default 4096)\n"
+    "  --create-account-at-log-on\n"
+    "                           development only: an unknown name logging on creates the "
+    "account\n"
+    "  --password-hash-cost interactive|minimal\n"
+    "                           argon2id cost; minimal is for tests and benchmarks only\n"
+    "  --help                   show this text\n";
+
+template <typename Number>
+bool ParseNumber(const std::string& text, Number& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+std::vector<std::string> SplitAtCommas(const std::string& text) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        if (comma > start) {
+            items.push_back(text.substr(start, comma - start));
+        }
+        start = comma + 1;
+    }
+    return items;
+}
+
+using ValueSetter = std::function<bool(ServerOptions&, const std::string&)>;
+
+const std::map<std::string, ValueSetter>& ValueOptions() {
+    static const std::map<std::string, ValueSetter> setters = {
+        {"--listen",
+         [](ServerOptions& o, const std::string& v) {
+             o.listenAddress = v;
+             return !v.empty();
+         }},
+        {"--port", [](ServerOptions& o, const std::string& v) { return ParseNumber(v, o.port); }},
+        {"--database",
+         [](ServerOptions& o, const std::string& v) {
+             o.databasePath = v;
+             return !v.empty();
+         }},
+        {"--motd",
+         [](ServerOptions& o, const std::string& v) {
+             o.messageOfTheDay = v;
+             return true;
+         }},
+        {"--server-hosts",
+         [](ServerOptions& o, const std::string& v) {
+             o.serverHosts = SplitAtCommas(v);
+             return true;
+         }},
+        {"--max-connections",
+         [](ServerOptions& o, const std::string& v) {
+             return ParseNumber(v, o.maxConnections) && o.maxConnections > 0;
+         }},
+        {"--password-hash-cost",
+         [](ServerOptions& o, const std::string& v) {
+             if (v != "interactive" && v != "minimal") {
+                 return false;
+             }
+             o.hashCost = v == "minimal" ? HashCost::kMinimal : HashCost::kInteractive;
+             return true;
+         }},
+    };
+    return setters;
+}
+
+ParsedOptions Refused(const std::string& why) {
+    return {std::nullopt, why + "\n" + kUsage};
+}
+
+}  // namespace
+
+ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments) {
+    ServerOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--help") {
+            return {std::nullopt, kUsage};
+        }
+        if (name == "--create-account-at-log-on") {
+            options.createAccountAtLogOn = true;
+            continue;
+        }
+        const auto setter = ValueOptions().find(name);
+        if (setter == ValueOptions().end()) {
+            return Refused("unknown option " + name);
+        }
+        if (i + 1 == arguments.size()) {
+            return Refused("missing value for " + name);
+        }
+        if (!setter->second(options, arguments[++i])) {
+            return Refused("bad value for " + name);
+        }
+    }
+    return {options, ""};
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/password_hasher.h"
+
+struct ServerOptions {
+    std::string listenAddress = "127.0.0.1";
+    // 0 lets the system choose; the chosen port is logged as "listening on ADDRESS:PORT".
+    std::uint16_t port = 7069;
+    std::string databasePath = "tovrin.sqlite";
+    std::string messageOfTheDay;
+    std::vector<std::string> serverHosts;
+    // Development only: a log-on with an unknown, acceptable name creates that account.
+    bool createAccountAtLogOn = false;
+    HashCost hashCost = HashCost::kInteractive;
+    std::size_t maxConnections = 4096;
+};
+
+struct ParsedOptions {
+    std::optional<ServerOptions> options;
+    // Set when the options are refused, or when help was asked for (then options is empty too).
+    std::string message;
+};
+
+ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments);

@@ -1,0 +1,75 @@
+#include "server/session_table.h"
+
+#include "protocol/text_case.h"
+
+ClientId SessionTable::Add(ClientLink& link) {
+    const ClientId id = nextId_++;
+    sessions_[id].link = &link;
+    return id;
+}
+
+void SessionTable::Remove(ClientId id) {
+    MarkLoggedOff(id);
+    sessions_.erase(id);
+}
+
+ChatSession* SessionTable::Find(ClientId id) {
+    const auto found = sessions_.find(id);
+    return found == sessions_.end() ? nullptr : &found->second;
+}
+
+ChatSession* SessionTable::FindOnline(std::string_view name) {
+    return Find(OnlineId(name));
+}
+
+ClientId SessionTable::OnlineId(std::string_view name) const {
+    const auto found = onlineByName_.find(ToLowerAscii(name));
+    return found == onlineByName_.end() ? 0 : found->second;
+}
+
+void SessionTable::MarkLoggedOn(ClientId id, const std::string& name, std::int64_t accountId) {
+    ChatSession& session = sessions_.at(id);
+    session.loggedOn = true;
+    session.name = name;
+    session.accountId = accountId;
+    onlineByName_[ToLowerAscii(name)] = id;
+}
+
+void SessionTable::MarkLoggedOff(ClientId id) {
+    ChatSession* session = Find(id);
+    if (!session || !session->loggedOn) {
+        return;
+    }
+    session->loggedOn = false;
+    session->buddies.clear();
+    const auto key = ToLowerAscii(session->name);
+    if (OnlineId(key) == id) {
+        onlineByName_.erase(key);
+    }
+}
+
+void SessionTable::Send(ClientId id, std::string_view message) {
+    if (ChatSession* session = Find(id)) {
+        session->link->Send(message);
+    }
+}
+
+void SessionTable::SendToAllLoggedOn(std::string_view message) {
+    for (const auto& [key, id] : onlineByName_) {
+        sessions_.at(id).link->Send(message);
+    }
+}
+
+void SessionTable::ForEachLoggedOn(const std::function<void(ClientId, ChatSession&)>& visit) {
+    for (const auto& [key, id] : onlineByName_) {
+        visit(id, sessions_.at(id));
+    }
+}
+
+std::vector<ClientId> SessionTable::AllIds() const {
+    std::vector<ClientId> ids;
+    for (const auto& [id, session] : sessions_) {
+        ids.push_back(id);
+    }
+    return ids;
+}

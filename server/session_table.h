@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "server/client_link.h"
+
+using ClientId = std::uint64_t;
+
+struct ChatSession {
+    ClientLink* link = nullptr;
+    bool loggedOn = false;
+    std::string name;  // the account's name, once logged on
+    std::int64_t accountId = 0;
+    std::vector<std::string> buddies;
+    std::string room;         // the room this user is in; empty when in none
+    std::string pendingRoom;  // the room whose owner is asked to admit this user
+};
+
+// Every connected client, and the logged-on ones by name (letter case ignored).
+class SessionTable {
+  public:
+    ClientId Add(ClientLink& link);
+    void Remove(ClientId id);
+
+    ChatSession* Find(ClientId id);
+    // The logged-on session of that name, or nullptr.
+    ChatSession* FindOnline(std::string_view name);
+    ClientId OnlineId(std::string_view name) const;  // 0 when that name is not logged on
+
+    void MarkLoggedOn(ClientId id, const std::string& name, std::int64_t accountId);
+    void MarkLoggedOff(ClientId id);
+
+    void Send(ClientId id, std::string_view message);
+    void SendToAllLoggedOn(std::string_view message);
+    void ForEachLoggedOn(const std::function<void(ClientId, ChatSession&)>& visit);
+    std::vector<ClientId> AllIds() const;
+
+  private:
+    ClientId nextId_ = 1;
+    std::unordered_map<ClientId, ChatSession> sessions_;
+    std::unordered_map<std::string, ClientId> onlineByName_;  // keys in lower case
+};
