@@ -1,0 +1,5 @@
+#include "signup/program_icon.h"
+
+QIcon ProgramIcon() {
+    return QIcon(QStringLiteral(":/kestrup/kestrup.png"));
+}
