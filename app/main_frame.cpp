@@ -1,0 +1,213 @@
+#include "app/main_frame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/adview.h"
+#include "app/busy_animation.h"
+#include "app/info_tab_ctrl.h"
+#include "app/sign_up_launcher.h"
+#include "app/splitter.h"
+#include "chat/room_chat_dlg.h"
+#include "panes/rooms_pane.h"
+#include "web/web_browser_view.h"
+#include "webcam/yarnlet_view.h"
+
+namespace {
+constexpr int kInfoColumnWidth = 280;
+constexpr int kInfoColumnMinimum = 100;
+constexpr int kCamColumnWidth = 740;
+constexpr int kCamColumnMinimum = 200;
+constexpr int kInfoRowHeight = 360;
+constexpr int kInfoRowMinimum = 100;
+constexpr int kWebColumnStart = 1000;
+
+bool IsInside(const QWidget* widget, const QWidget* container) {
+    return widget && container && (widget == container || container->isAncestorOf(widget));
+}
+}  // namespace
+
+CMainFrame::CMainFrame(const Settings& settings, const SessionState& session, MessageSender& sender,
+                       BoxService& boxes, InfoPageWidgets pages, FrameActions actions,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      settings_(settings),
+      session_(session),
+      sender_(sender),
+      boxes_(boxes),
+      actions_(std::move(actions)),
+      signUp_(std::make_unique<SignUpLauncher>(*this, SignUpProgramCandidates())) {
+    OnCreate();
+    OnCreateClient(pages);
+    UpdateCommandStates();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { TrackActiveView(now); });
+    webView_->OnInitialUpdate();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::OnCreate() {
+    CreateMenus();
+    CreateStatusBar();
+    CreateToolBar();
+    CreateAddressBar();
+    roomChat_ = std::make_unique<CRoomChatDlg>(sender_);
+    CreateAccelerators();
+}
+
+void CMainFrame::OnCreateClient(InfoPageWidgets pages) {
+    outer_ = new CSplitter(Qt::Horizontal, this);
+    camView_ = new CYarnletView(outer_);
+    webView_ = new CWebBrowserView(settings_, *this, outer_);
+    inner_ = new CSplitter(Qt::Vertical, outer_);
+    adview_ = new CAdview(inner_);
+    lowerCamView_ = new CYarnletView(inner_);
+    outer_->insertWidget(0, inner_);
+
+    inner_->setMinimumWidth(kInfoColumnMinimum);
+    adview_->setMinimumHeight(kInfoRowMinimum);
+    outer_->setStretchFactor(0, 0);
+    outer_->setStretchFactor(1, 0);
+    outer_->setStretchFactor(2, 1);
+    outer_->setCollapsible(1, true);
+    outer_->setSizes({kInfoColumnWidth, 0, kWebColumnStart});
+    inner_->setStretchFactor(0, 0);
+    inner_->setStretchFactor(1, 1);
+    inner_->setSizes({kInfoRowHeight, kInfoRowHeight});
+    setCentralWidget(outer_);
+
+    connect(webView_, &CWebBrowserView::navigationStarted, this, &CMainFrame::StartBusyAnimation);
+    connect(webView_, &CWebBrowserView::pageCompleted, this, &CMainFrame::ShowPageAddress);
+    BuildInfoPages(pages);
+    activeView_ = webView_;
+}
+
+void CMainFrame::BuildInfoPages(InfoPageWidgets pages) {
+    CInfoTabCtrl* tabs = adview_->infoTabs();
+    roomsPane_ = new RoomsPane(sender_, *pages.members, *camView_, *tabs);
+    tabs->AddPage(QStringLiteral("Room Info"), roomsPane_);
+    tabs->AddPage(QStringLiteral("Members Info"), pages.membersPage);
+    tabs->AddPage(QStringLiteral("Buddy List"), pages.buddyPage);
+}
+
+void CMainFrame::SetNetworkStatus(const QString& text, int width) {
+    networkPane_->setFixedWidth(width);
+    networkPane_->setText(text);
+}
+
+void CMainFrame::SetEncoderStatus(const QString& text, int width) {
+    encoderPane_->setFixedWidth(width);
+    encoderPane_->setText(text);
+}
+
+void CMainFrame::ToggleWebAndCam() {
+    if (webColumnShown_) {
+        gotoAction_->setText(QStringLiteral("Goto Web"));
+        SetCamColumnOpen(true);
+        webColumnShown_ = false;
+        return;
+    }
+    SetActiveView(webView_);
+    gotoAction_->setText(QStringLiteral("Goto Cam"));
+    SetCamColumnOpen(false);
+    webColumnShown_ = true;
+}
+
+void CMainFrame::SetCamColumnOpen(bool open) {
+    const QList<int> sizes = outer_->sizes();
+    const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
+    const int info = sizes.value(0);
+    const int cam = open ? kCamColumnWidth : 0;
+    camView_->setMinimumWidth(open ? kCamColumnMinimum : 0);
+    outer_->setSizes({info, cam, std::max(0, total - info - cam)});
+    outer_->update();
+}
+
+void CMainFrame::ShowWebColumn() {
+    if (!webColumnShown_) {
+        ToggleWebAndCam();
+    }
+}
+
+void CMainFrame::SetActiveView(QWidget* view) {
+    activeView_ = view;
+    if (view && !view->hasFocus()) {
+        view->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CMainFrame::TrackActiveView(QWidget* focused) {
+    for (QWidget* view : {static_cast<QWidget*>(webView_), static_cast<QWidget*>(adview_),
+                          static_cast<QWidget*>(camView_), static_cast<QWidget*>(lowerCamView_)}) {
+        if (IsInside(focused, view)) {
+            activeView_ = view;
+            return;
+        }
+    }
+}
+
+void CMainFrame::StartBusyAnimation() {
+    busy_->Start();
+}
+
+void CMainFrame::ShowPageAddress(const QString& address) {
+    addressBox_->setEditText(address);
+    busy_->StopAtFirstFrame();
+}
+
+void CMainFrame::OnAddressEntered() {
+    SetActiveView(webView_);
+    ShowWebColumn();
+    const QString address = addressBox_->currentText();
+    webView_->Navigate2(address);
+    addressBox_->addItem(address);
+    addressBox_->setEditText(address);
+}
+
+void CMainFrame::OnAddressSelected(int index) {
+    ShowWebColumn();
+    SetActiveView(webView_);
+    webView_->Navigate2(addressBox_->itemText(index));
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == addressBox_->lineEdit() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            OnAddressEntered();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::LaunchSignUp() {
+    signUp_->LaunchSignUp();
+}
+
+RoomsList& CMainFrame::roomsList() {
+    return *roomsPane_;
+}
+
+RoomChatWindow& CMainFrame::roomChat() {
+    return *roomChat_;
+}
+
+CamGrid& CMainFrame::camGrid() {
+    return *camView_;
+}
+
+CInfoTabCtrl* CMainFrame::infoTabs() const {
+    return adview_->infoTabs();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    roomChat_->hide();
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "app/frame_actions.h"
+#include "session/ui_ports.h"
+#include "web/browsing_frame.h"
+
+class BoxService;
+class BusyAnimation;
+class CAdview;
+class CInfoTabCtrl;
+class CRoomChatDlg;
+class CSplitter;
+class CWebBrowserView;
+class CYarnletView;
+class DropDownToolButton;
+class MessageSender;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolBar;
+class RoomsPane;
+class Settings;
+class SignUpLauncher;
+struct SessionState;
+
+// The pages of the information tab control that other parts of the program build.
+struct InfoPageWidgets {
+    QWidget* membersPage = nullptr;
+    QWidget* buddyPage = nullptr;
+    // The members list that joining and creating a room empty and caption.
+    MembersList* members = nullptr;
+};
+
+// The main window: browser toolbar, busy animation and address box, status panes, menus,
+// and the three columns (information tabs, cam grid, web browser).
+class CMainFrame : public QMainWindow,
+                   public StatusPanes,
+                   public ColumnSwitch,
+                   public BrowsingFrame {
+    Q_OBJECT
+  public:
+    CMainFrame(const Settings& settings, const SessionState& session, MessageSender& sender,
+               BoxService& boxes, InfoPageWidgets pages, FrameActions actions,
+               QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    void SetNetworkStatus(const QString& text, int width) override;
+    void SetEncoderStatus(const QString& text, int width) override;
+
+    void ToggleWebAndCam() override;
+    bool webColumnShown() const override { return webColumnShown_; }
+
+    void ShowWebColumn() override;
+    void SetActiveView(QWidget* view) override;
+    QWidget* activeView() const { return activeView_; }
+
+    void StartBusyAnimation();
+    void ShowPageAddress(const QString& address);
+    void OnAddressEntered();
+    void OnAddressSelected(int index);
+    void OnToolbarDropDown();
+    void OnGetUpdate();
+    void LaunchSignUp();
+    // Applies the enabling rules of the commands.
+    void UpdateCommandStates();
+
+    RoomsList& roomsList();
+    RoomChatWindow& roomChat();
+    CamGrid& camGrid();
+    CRoomChatDlg* roomChatDialog() const { return roomChat_.get(); }
+    RoomsPane* roomsPane() const { return roomsPane_; }
+    CInfoTabCtrl* infoTabs() const;
+    CWebBrowserView* webView() const { return webView_; }
+    CYarnletView* camView() const { return camView_; }
+    CSplitter* outerSplitter() const { return outer_; }
+    QToolBar* browserToolBar() const { return toolBar_; }
+    QAction* gotoAction() const { return gotoAction_; }
+    DropDownToolButton* favoritesButton() const { return favoritesButton_; }
+    QMenu* favoritesMenu() const { return favoritesMenu_; }
+    QComboBox* addressBox() const { return addressBox_; }
+    BusyAnimation* busyAnimation() const { return busy_; }
+    QLabel* networkPane() const { return networkPane_; }
+    QLabel* encoderPane() const { return encoderPane_; }
+    SignUpLauncher& signUp() { return *signUp_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void OnCreate();
+    void CreateStatusBar();
+    void CreateToolBar();
+    void CreateAddressBar();
+    void CreateMenus();
+    void CreateFileMenu();
+    void CreateViewMenu();
+    void CreateConnectMenu();
+    void CreateOptionsMenu();
+    void CreateHelpMenu();
+    void CreateAccelerators();
+    void OnCreateClient(InfoPageWidgets pages);
+    void BuildInfoPages(InfoPageWidgets pages);
+    QAction* AddWebCommand(const QString& text, const QString& prompt,
+                           void (CWebBrowserView::*command)());
+    void RouteWebCommand(void (CWebBrowserView::*command)());
+    void OnOpen();
+    void TrackActiveView(QWidget* focused);
+    void SetCamColumnOpen(bool open);
+
+    const Settings& settings_;
+    const SessionState& session_;
+    MessageSender& sender_;
+    BoxService& boxes_;
+    FrameActions actions_;
+
+    std::unique_ptr<CRoomChatDlg> roomChat_;
+    std::unique_ptr<SignUpLauncher> signUp_;
+    QToolBar* toolBar_ = nullptr;
+    QToolBar* animationBar_ = nullptr;
+    QToolBar* addressBar_ = nullptr;
+    QAction* gotoAction_ = nullptr;
+    DropDownToolButton* favoritesButton_ = nullptr;
+    BusyAnimation* busy_ = nullptr;
+    QComboBox* addressBox_ = nullptr;
+    QLabel* networkPane_ = nullptr;
+    QLabel* encoderPane_ = nullptr;
+    QMenu* favoritesMenu_ = nullptr;
+    QAction* logOnAction_ = nullptr;
+    QAction* logOffAction_ = nullptr;
+    CSplitter* outer_ = nullptr;
+    CSplitter* inner_ = nullptr;
+    CAdview* adview_ = nullptr;
+    CYarnletView* camView_ = nullptr;
+    CYarnletView* lowerCamView_ = nullptr;
+    CWebBrowserView* webView_ = nullptr;
+    RoomsPane* roomsPane_ = nullptr;
+    QWidget* activeView_ = nullptr;
+    bool webColumnShown_ = true;
+};

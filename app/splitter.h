@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QSplitter>
+
+// The splitter class of the main window's two splitters.
+class CSplitter : public QSplitter {
+    Q_OBJECT
+  public:
+    using QSplitter::QSplitter;
+};
