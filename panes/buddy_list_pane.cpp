@@ -81,6 +81,11 @@ CBuddyListPane::CBuddyListPane(const FilePaths& paths, const SessionState& sessi
     buddyTree_->setGeometry(FromEdges(35, 60, 225, 300));
     onlineGroup_ = MakeGroup(buddyTree_, kOnlineGroup, onlineIcon_);
     offlineGroup_ = MakeGroup(buddyTree_, kOfflineGroup, offlineIcon_);
+    // One scroll after a whole report, to its last entry: scrolling at every entry would
+    // lay the tree out once per buddy.
+    scrollTimer_.setSingleShot(true);
+    scrollTimer_.setInterval(0);
+    connect(&scrollTimer_, &QTimer::timeout, this, &CBuddyListPane::ScrollToNewestEntry);
     connect(&members, &CMembersPane::addBuddyRequested, this,
             [this](const QString& name) { AddBuddy(name, members_.membersList()); });
 }
@@ -102,7 +107,14 @@ void CBuddyListPane::ShowBuddyIn(QTreeWidgetItem* group, const QIcon& icon, cons
     entry->setIcon(0, icon);
     buddyNodes_.insert(key, entry);
     group->setExpanded(true);
-    buddyTree_->scrollToItem(entry);
+    newestEntry_ = key;
+    scrollTimer_.start();
+}
+
+void CBuddyListPane::ScrollToNewestEntry() {
+    if (QTreeWidgetItem* entry = buddyNodes_.value(newestEntry_)) {
+        buddyTree_->scrollToItem(entry);
+    }
 }
 
 void CBuddyListPane::AddWatcher(const QString& name) {

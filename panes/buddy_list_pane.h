@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include "panes/buddy_files.h"
@@ -56,6 +57,7 @@ class CBuddyListPane : public QWidget, public BuddyTree {
 
   private:
     void ShowBuddyIn(QTreeWidgetItem* group, const QIcon& icon, const QString& name);
+    void ScrollToNewestEntry();
     void ForgetBuddyNode(QTreeWidgetItem* entry);
     QString SelectedText() const;
     void ShowBuddyMenu(const QPoint& globalPos);
@@ -75,4 +77,6 @@ class CBuddyListPane : public QWidget, public BuddyTree {
     QStringList buddyNames_;
     // One tree entry per buddy, keyed by the name without letter case.
     QHash<QString, QTreeWidgetItem*> buddyNodes_;
+    QString newestEntry_;
+    QTimer scrollTimer_;
 };
