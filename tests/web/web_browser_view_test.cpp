@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "session/settings.h"
+#include "tests/web/local_page_server.h"
+#include "web/browsing_frame.h"
+#include "web/web_browser_view.h"
+
+namespace {
+
+class RecordingFrame : public BrowsingFrame {
+  public:
+    void ShowWebColumn() override { calls << QStringLiteral("ShowWebColumn"); }
+    void SetActiveView(QWidget*) override { calls << QStringLiteral("SetActiveView"); }
+    QStringList calls;
+};
+
+class WebBrowserViewTest : public ::testing::Test {
+  protected:
+    WebBrowserViewTest() {
+        settings.setValue(setting_keys::kStartPage, pages.url("/start").toString());
+        settings.setValue(setting_keys::kSearchPage, pages.url("/search").toString());
+        view.resize(640, 480);
+        view.show();
+    }
+
+    // Runs the step and returns the address of the page that then completes loading.
+    QString LoadedBy(const std::function<void()>& step) {
+        QSignalSpy completed(&view, &CWebBrowserView::pageCompleted);
+        step();
+        if (!completed.wait(10000)) {
+            return QStringLiteral("<no page completed>");
+        }
+        return completed.last().first().toString();
+    }
+
+    LocalPageServer pages;
+    QTemporaryDir folder;
+    Settings settings{folder.filePath(QStringLiteral("test.ini"))};
+    RecordingFrame frame;
+    CWebBrowserView view{settings, frame};
+};
+
+TEST_F(WebBrowserViewTest, LoadsLocalPagesAndGoesBack) {
+    QSignalSpy started(&view, &CWebBrowserView::navigationStarted);
+    EXPECT_EQ(LoadedBy([&] { view.OnInitialUpdate(); }), pages.url("/start").toString());
+    EXPECT_GE(started.count(), 1);
+    EXPECT_TRUE(frame.calls.isEmpty());
+
+    EXPECT_EQ(LoadedBy([&] { view.Navigate2(pages.url("/two").toString()); }),
+              pages.url("/two").toString());
+    EXPECT_EQ(view.title(), "/two");
+    EXPECT_EQ(LoadedBy([&] { view.GoBack(); }), pages.url("/start").toString());
+    EXPECT_EQ(LoadedBy([&] { view.GoSearch(); }), pages.url("/search").toString());
+    EXPECT_EQ(LoadedBy([&] { view.GoHome(); }), pages.url("/start").toString());
+    EXPECT_EQ(frame.calls, (QStringList{"ShowWebColumn", "SetActiveView", "ShowWebColumn",
+                                        "SetActiveView", "ShowWebColumn", "SetActiveView"}));
+}
+
+TEST(WebBrowserViewDefaults, BuiltInStartPageLoadsOffline) {
+    QTemporaryDir folder;
+    Settings settings(folder.filePath(QStringLiteral("test.ini")));
+    RecordingFrame frame;
+    CWebBrowserView view(settings, frame);
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.OnInitialUpdate();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_TRUE(loaded.first().first().toBool());
+    EXPECT_EQ(view.title(), "Ovalo");
+}
+
+}  // namespace
