@@ -10,11 +10,6 @@ class BuddyListTest : public ::testing::Test, public BuddySessionFixture {
   protected:
     void SetUp() override { ASSERT_TRUE(LogOn()); }
 
-    // The messages the client sends while it dispatches one message from the server.
-    QList<QByteArray> SentServing(const QByteArray& text) {
-        return SentBy([&] { EXPECT_TRUE(Serve(text)) << text.toStdString(); });
-    }
-
     void AddMemberAsBuddy(const QString& name) {
         members.ClearMembers();
         members.AddMember(name);
@@ -37,13 +32,17 @@ TEST_F(BuddyListTest, EachRoomListSendsTheBuddyFileOnceInReverseOrderThenTheWatc
 }
 
 TEST_F(BuddyListTest, MissingOrEmptyFilesSendNoLists) {
-    EXPECT_TRUE(SentServing("001#@&#Lobby").isEmpty());
-    WriteFile(buddyFile(), "\r\n");
-    WriteFile(watcherFile(), "");
-    EXPECT_TRUE(SentBy([&] {
-                    buddies.SendBuddyList();
-                    buddies.SendWatcherList();
-                }).isEmpty());
+    for (const bool written : {false, true}) {
+        if (written) {
+            WriteFile(buddyFile(), "\r\n");
+            WriteFile(watcherFile(), "");
+        }
+        EXPECT_TRUE(SentBy([&] {
+                        buddies.SendBuddyList();
+                        buddies.SendWatcherList();
+                    }).isEmpty())
+            << (written ? "empty files" : "no files");
+    }
 }
 
 TEST_F(BuddyListTest, ReportedStatesMoveOneEntryPerBuddyBetweenTheGroups) {
