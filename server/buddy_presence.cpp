@@ -32,6 +32,9 @@ void BuddyPresence::SetBuddies(ClientId id, const std::vector<std::string>& name
 }
 
 void BuddyPresence::Add(ClientId adder, std::string_view buddy) {
+    if (buddy.empty()) {
+        return;
+    }
     ChatSession* session = sessions_.Find(adder);
     const auto account = IsAcceptableName(buddy) ? store_.Find(buddy) : std::nullopt;
     if (!account) {

@@ -35,6 +35,9 @@ void RoomDirectory::Create(ClientId creator, std::string_view name) {
 }
 
 void RoomDirectory::RequestJoin(ClientId joiner, std::string_view roomName) {
+    if (roomName.empty()) {
+        return;
+    }
     ChatSession* session = sessions_.Find(joiner);
     ChatRoom* room = FindRoom(roomName);
     if (!room) {

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "server/complaint_desk.h"
+
+namespace {
+struct FormCase {
+    std::vector<std::string> parts;
+    bool nudism;
+    bool profoundnity;
+    std::string text;
+};
+}  // namespace
+
+TEST(ReadComplaintForm, TakesReasonsFirstTheAccusedLastAndTheTextBetween) {
+    const std::vector<FormCase> cases = {
+        {{"1001", "", "BOB"}, false, false, ""},
+        {{"1001", "nudism", "", "BOB"}, true, false, ""},
+        {{"1001", "nudism", "profoundnity", "rude", "BOB"}, true, true, "rude"},
+        {{"1001", "nudism", "BOB"}, false, false, "nudism"},
+        {{"1001", "profoundnity", "a", "", "b", "BOB"}, false, true, "a#@&##@&#b"},
+        {{"1001", "text", "nudism", "BOB"}, false, false, "text#@&#nudism"},
+    };
+    for (const auto& c : cases) {
+        const auto form = ReadComplaintForm(c.parts);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->accused, "BOB");
+        EXPECT_EQ(form->nudism, c.nudism) << c.text;
+        EXPECT_EQ(form->profoundnity, c.profoundnity) << c.text;
+        EXPECT_EQ(form->text, c.text);
+    }
+    EXPECT_FALSE(ReadComplaintForm({"1001", "BOB"}));
+}

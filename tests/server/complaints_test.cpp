@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "server_fixture.h"
+
+namespace {
+struct StoredComplaint {
+    int nudism = 0;
+    int profoundnity = 0;
+    std::string text;
+    bool operator==(const StoredComplaint&) const = default;
+};
+
+std::vector<StoredComplaint> ReadComplaints(const QString& databasePath) {
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(databasePath.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(database, "SELECT nudism, profoundnity, text FROM complaints ORDER BY id",
+                       -1, &query, nullptr);
+    std::vector<StoredComplaint> complaints;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        complaints.push_back({sqlite3_column_int(query, 0), sqlite3_column_int(query, 1),
+                              reinterpret_cast<const char*>(sqlite3_column_text(query, 2))});
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(database);
+    return complaints;
+}
+}  // namespace
+
+TEST_F(ServerTest, ThreeDistinctComplainersBanTheAccused) {
+    auto eve = LoggedOn("eve");
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    auto cid = LoggedOn("cid");
+
+    ann->Send("1001#@&#nudism#@&##@&#EVE");
+    EXPECT_EQ(eve->Next(), "2000#@&#1");
+    ann->Send("1001#@&#again#@&#EVE");
+    EXPECT_EQ(eve->Next(), "2000#@&#1");
+    bob->Send("1001#@&#nudism#@&#profoundnity#@&#rude#@&#words#@&#EVE");
+    EXPECT_EQ(eve->Next(), "2000#@&#2");
+    cid->Send("1001#@&#profoundnity#@&##@&#eve");
+    EXPECT_EQ(eve->Next(), "2000#@&#3");
+    EXPECT_EQ(eve->Next(), "1007");
+    EXPECT_TRUE(eve->WaitForClose());
+
+    auto returning = Connect();
+    EXPECT_EQ(returning->LogOn("eve", "pw-eve"), std::vector<std::string>{"1007"});
+    EXPECT_TRUE(returning->WaitForClose());
+
+    EXPECT_EQ(ReadComplaints(server_->databasePath()),
+              (std::vector<StoredComplaint>{
+                  {1, 0, ""}, {0, 0, "again"}, {1, 1, "rude#@&#words"}, {0, 1, ""}}));
+}
+
+TEST_F(ServerTest, ComplaintsAgainstUnknownNamesAreIgnored) {
+    auto ann = LoggedOn("ann");
+    ann->Send("1001#@&#nudism#@&##@&#NOBODY");
+    ann->Send("1001#@&#EVE");
+    EXPECT_TRUE(ann->Drain().empty());
+    EXPECT_TRUE(ReadComplaints(server_->databasePath()).empty());
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "server_fixture.h"
+
+using Messages = std::vector<std::string>;
+
+TEST_F(ServerTest, CreatingARoomAnnouncesItAndSeatsTheCreator) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    ann->Send("3#@&#Lounge");
+    EXPECT_EQ(ann->Drain(), (Messages{"109#@&#Lounge", "105#@&#ann!(^)!127.0.0.1"}));
+    EXPECT_EQ(bob->Drain(), Messages{"109#@&#Lounge"});
+
+    for (const std::string& refused :
+         {std::string("LOUNGE"), std::string("a<CF>b"), std::string(33, 'r'), std::string()}) {
+        bob->Send("3#@&#" + refused);
+        EXPECT_EQ(bob->Next(), "115") << refused;
+    }
+}
+
+TEST_F(ServerTest, OwnerAdmitsAJoinerAndTheirLinesReachBoth) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    ann->Send("3#@&#Lounge");
+    ann->NextWithCode("105");
+    bob->Send("2#@&#lounge");
+    EXPECT_EQ(ann->NextWithCode("111"), "111#@&#bob");
+    ann->Send("16#@&#YES#@&#BOB");
+    EXPECT_EQ(bob->NextWithCode("105"), "105#@&#ann!(^)!127.0.0.1#@&#bob!(^)!127.0.0.1");
+    EXPECT_EQ(ann->Next(), "106#@&#bob#@&#127.0.0.1");
+
+    bob->Send("18#@&#hi#@&#there");
+    EXPECT_EQ(bob->Next(), "113#@&#bob#@&#hi#@&#there");
+    ann->Send("18#@&#hello bob");
+    EXPECT_EQ(ann->Drain(), (Messages{"113#@&#bob#@&#hi#@&#there", "113#@&#ann#@&#hello bob"}));
+    EXPECT_EQ(bob->Drain(), Messages{"113#@&#ann#@&#hello bob"});
+}
+
+TEST_F(ServerTest, OwnerRefusingAJoinerAnswersRejected) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    ann->Send("3#@&#Lounge");
+    ann->NextWithCode("105");
+    bob->Send("2#@&#Lounge");
+    ann->NextWithCode("111");
+    ann->Send("16#@&#NO#@&#BOB");
+    EXPECT_EQ(bob->NextWithCode("112"), "112");
+
+    bob->Send("18#@&#let me in");
+    EXPECT_TRUE(bob->Drain().empty());
+    EXPECT_TRUE(ann->Drain().empty());
+    ann->Send("16#@&#YES#@&#BOB");
+    EXPECT_TRUE(ann->Drain().empty());
+    EXPECT_TRUE(bob->Drain().empty());
+}
+
+TEST_F(ServerTest, OwnerLeavingBeforeAnsweringRejectsTheJoiner) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    ann->Send("3#@&#Lounge");
+    ann->NextWithCode("105");
+    bob->Send("2#@&#Lounge");
+    ann->NextWithCode("111");
+    bob->Drain();
+    ann->Send("3#@&#Den");
+    ann->Drain();
+    EXPECT_EQ(bob->Drain(), (Messages{"112", "116#@&#Lounge", "109#@&#Den"}));
+}
+
+TEST_F(ServerTest, LeavingTellsThoseWhoStayAndTheOwnerLeavingClosesTheRoom) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    auto cid = LoggedOn("cid");
+    SeatInRoom(*ann, *bob, "bob", "Lounge");
+    cid->Send("2#@&#Lounge");
+    ann->NextWithCode("111");
+    ann->Send("16#@&#yes#@&#CID");
+    cid->NextWithCode("105");
+    ann->Drain();
+    bob->Drain();
+
+    cid->Send("3#@&#Den");
+    cid->Drain();
+    EXPECT_EQ(ann->Drain(), (Messages{"107#@&#cid", "109#@&#Den"}));
+    EXPECT_EQ(bob->Drain(), (Messages{"107#@&#cid", "109#@&#Den"}));
+
+    ann.reset();
+    EXPECT_EQ(bob->NextWithCode("116"), "116#@&#Lounge");
+    EXPECT_EQ(cid->NextWithCode("116"), "116#@&#Lounge");
+    bob->Send("18#@&#anyone?");
+    EXPECT_TRUE(bob->Drain().empty());
+}
+
+TEST_F(ServerTest, TheLastMemberLeavingClosesTheRoom) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    ann->Send("3#@&#Lounge");
+    ann->Send("3#@&#Den");
+    ann->Drain();
+    EXPECT_EQ(bob->Drain(), (Messages{"109#@&#Lounge", "116#@&#Lounge", "109#@&#Den"}));
+    SignUp(server_->port(), "cid", "pw");
+    EXPECT_EQ(Connect()->LogOn("cid", "pw"), Messages{"001#@&#Den"});
+}
+
+TEST_F(ServerTest, JoinBuddyFollowsTheBuddyOrSaysWhyNot) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    bob->Send("17#@&#ann");
+    EXPECT_EQ(bob->Next(), "114#@&#ann");
+    bob->Send("17#@&#zed");
+    EXPECT_EQ(bob->Next(), "114#@&#zed");
+    bob->Send("2#@&#Nowhere");
+    EXPECT_EQ(bob->Next(), "112");
+
+    ann->Send("3#@&#Lounge");
+    ann->NextWithCode("105");
+    bob->Send("17#@&#ANN");
+    EXPECT_EQ(ann->NextWithCode("111"), "111#@&#bob");
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "chat_test_client.h"
+#include "tovrin_process.h"
+
+// One fresh server per test, and clients that sign up and log on in one call.
+class ServerTest : public ::testing::Test {
+  protected:
+    static constexpr const char* kAddress = "127.0.0.1";
+
+    void SetUp() override { StartServer({}); }
+
+    void StartServer(const QStringList& arguments) {
+        server_ = std::make_unique<TovrinProcess>(arguments);
+        ASSERT_TRUE(server_->Start()) << server_->log().toStdString();
+    }
+
+    std::unique_ptr<ChatTestClient> Connect() {
+        return std::make_unique<ChatTestClient>(server_->port());
+    }
+
+    // Signs the name up (password "pw-" + name) unless it exists, then logs on.
+    std::unique_ptr<ChatTestClient> LoggedOn(const std::string& name) {
+        SignUp(server_->port(), name, "pw-" + name);
+        auto client = Connect();
+        const auto greeting = client->LogOn(name, "pw-" + name);
+        EXPECT_FALSE(greeting.empty());
+        EXPECT_EQ(greeting.back().substr(0, 3), "001") << name << " did not log on";
+        return client;
+    }
+
+    // ann owns the room, bob is asked in and admitted; both have read everything so far.
+    void SeatInRoom(ChatTestClient& owner, ChatTestClient& joiner, const std::string& joinerName,
+                    const std::string& room) {
+        owner.Send("3#@&#" + room);
+        ASSERT_EQ(owner.NextWithCode("105").substr(0, 3), "105");
+        joiner.Send("2#@&#" + room);
+        ASSERT_EQ(owner.NextWithCode("111"), "111#@&#" + joinerName);
+        owner.Send("16#@&#YES#@&#" + joinerName);
+        ASSERT_EQ(joiner.NextWithCode("105").substr(0, 3), "105");
+        ASSERT_EQ(owner.NextWithCode("106").substr(0, 3), "106");
+        owner.Drain();
+        joiner.Drain();
+    }
+
+    std::unique_ptr<TovrinProcess> server_;
+};

@@ -1,0 +1,57 @@
+#include "tovrin_process.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& databasePath)
+    : databasePath_(databasePath.isEmpty() ? folder_.filePath("tovrin.sqlite") : databasePath) {
+    arguments_ << "--listen"
+               << "127.0.0.1"
+               << "--port"
+               << "0"
+               << "--database" << databasePath_ << "--password-hash-cost"
+               << "minimal" << extraArguments;
+    process_.setReadChannel(QProcess::StandardError);
+}
+
+TovrinProcess::~TovrinProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+bool TovrinProcess::Start(int timeoutMs) {
+    process_.start(TOVRIN_EXECUTABLE, arguments_);
+    if (!process_.waitForStarted(timeoutMs)) {
+        return false;
+    }
+    static const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const auto match = listening.match(QString::fromUtf8(log()));
+        if (match.hasMatch()) {
+            port_ = match.captured(1).toUShort();
+            return true;
+        }
+        if (process_.state() == QProcess::NotRunning) {
+            return false;
+        }
+        process_.waitForReadyRead(int(deadline.remainingTime()));
+    }
+    return false;
+}
+
+int TovrinProcess::Stop(int timeoutMs) {
+    process_.terminate();
+    if (!process_.waitForFinished(timeoutMs)) {
+        return -1;
+    }
+    log();
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QByteArray TovrinProcess::log() {
+    log_ += process_.readAllStandardError();
+    return log_;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The real server as a child process on 127.0.0.1 and a port the system chooses, with its
+// database in a temporary folder (or a given file, to restart on the same data).
+class TovrinProcess {
+  public:
+    explicit TovrinProcess(const QStringList& extraArguments = {},
+                           const QString& databasePath = {});
+    ~TovrinProcess();
+
+    // False when the server did not report a listening port within the time.
+    bool Start(int timeoutMs = 10000);
+    // SIGTERM, then waits; returns the exit code, or -1 when it did not end in time.
+    int Stop(int timeoutMs = 10000);
+
+    quint16 port() const { return port_; }
+    const QString& databasePath() const { return databasePath_; }
+    // Everything the server wrote to stderr so far.
+    QByteArray log();
+
+  private:
+    QTemporaryDir folder_;
+    QString databasePath_;
+    QStringList arguments_;
+    QProcess process_;
+    QByteArray log_;
+    quint16 port_ = 0;
+};
