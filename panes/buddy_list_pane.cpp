@@ -34,12 +34,20 @@ std::string Bytes(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-// The names in reverse order, as the server's list messages carry them.
-std::vector<std::string> NewestFirst(const QStringList& names) {
+// The list files are sent newest line first.
+QStringList Reversed(const QStringList& names) {
+    QStringList reversed;
+    reversed.reserve(names.size());
+    std::reverse_copy(names.cbegin(), names.cend(), std::back_inserter(reversed));
+    return reversed;
+}
+
+std::vector<std::string> Bytes(const QStringList& names) {
     std::vector<std::string> bytes;
     bytes.reserve(std::size_t(names.size()));
-    std::for_each(names.crbegin(), names.crend(),
-                  [&bytes](const QString& name) { bytes.push_back(Bytes(name)); });
+    for (const auto& name : names) {
+        bytes.push_back(Bytes(name));
+    }
     return bytes;
 }
 
@@ -122,21 +130,16 @@ void CBuddyListPane::AddWatcher(const QString& name) {
 }
 
 void CBuddyListPane::SendBuddyList() {
-    const auto names = files_.ReadBuddyFile();
-    buddyNames_.clear();
-    if (!names) {
-        return;
-    }
-    std::reverse_copy(names->cbegin(), names->cend(), std::back_inserter(buddyNames_));
+    buddyNames_ = Reversed(files_.ReadBuddyFile().value_or(QStringList()));
     if (!buddyNames_.isEmpty()) {
-        sender_.SendToServer(ComposeBuddyList(NewestFirst(*names)));
+        sender_.SendToServer(ComposeBuddyList(Bytes(buddyNames_)));
     }
 }
 
 void CBuddyListPane::SendWatcherList() {
-    const auto names = files_.ReadWatcherFile();
-    if (names && !names->isEmpty()) {
-        sender_.SendToServer(ComposeWatcherList(NewestFirst(*names)));
+    const QStringList watchers = Reversed(files_.ReadWatcherFile().value_or(QStringList()));
+    if (!watchers.isEmpty()) {
+        sender_.SendToServer(ComposeWatcherList(Bytes(watchers)));
     }
 }
 
@@ -186,12 +189,10 @@ void CBuddyListPane::ForgetBuddyNode(QTreeWidgetItem* entry) {
 }
 
 void CBuddyListPane::JoinSelectedBuddy() {
+    // A buddy listed in the members list is in the user's room already.
     const QString name = SelectedText();
-    if (members_.HasMember(name)) {
-        return;
-    }
     if (name.isEmpty() || name.compare(kOnlineGroup, Qt::CaseInsensitive) == 0 ||
-        name.compare(kOfflineGroup, Qt::CaseInsensitive) == 0) {
+        name.compare(kOfflineGroup, Qt::CaseInsensitive) == 0 || members_.HasMember(name)) {
         return;
     }
     members_.ClearMembers();
