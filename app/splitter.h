@@ -4,7 +4,6 @@
 
 // The splitter class of the main window's two splitters.
 class CSplitter : public QSplitter {
-    Q_OBJECT
   public:
     using QSplitter::QSplitter;
 };

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QToolBar>
+
+#include "app/adview.h"
+#include "app/drop_down_tool_button.h"
+#include "app/info_tab_ctrl.h"
+#include "app/sign_up_launcher.h"
+#include "app/splitter.h"
+#include "chat/chat_edit.h"
+#include "chat/room_chat_dlg.h"
+#include "panes/info_list_ctrl.h"
+#include "panes/rooms_pane.h"
+#include "tests/app/frame_fixture.h"
+#include "web/web_browser_view.h"
+#include "webcam/yarnlet_view.h"
+
+namespace {
+
+class MainFrameTest : public ::testing::Test, public FrameFixture {
+  protected:
+    int camColumnWidth() const { return frame.outerSplitter()->sizes().at(1); }
+
+    QMenu* Popup(const QString& title) const {
+        for (QAction* action : frame.menuBar()->actions()) {
+            if (action->text() == title) {
+                return action->menu();
+            }
+        }
+        return nullptr;
+    }
+
+    // The items of a popup as "text" or "text (greyed)", after its enabling rules ran.
+    QStringList Items(const QString& title) const {
+        QMenu* menu = Popup(title);
+        emit menu->aboutToShow();
+        QStringList items;
+        for (const QAction* action : menu->actions()) {
+            items << action->text() + (action->isEnabled() ? "" : " (greyed)");
+        }
+        return items;
+    }
+
+    void DoubleClickRoom(int row) {
+        CInfoListCtrl* list = frame.roomsPane()->roomsList();
+        const QPoint centre = list->visualRect(list->model()->index(row, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    }
+};
+
+TEST_F(MainFrameTest, RoomListFromTheServerAndJoinByDoubleClick) {
+    ASSERT_TRUE(LogOn());
+    ASSERT_TRUE(Serve("001#@&#Lobby#@&#001#@&#Games"));
+    EXPECT_EQ(frame.roomsPane()->roomsList()->RowTexts(), (QStringList{"Lobby", "Games"}));
+
+    DoubleClickRoom(1);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(server.received().mid(1, 1), QList<QByteArray>{"2#@&#Games"});
+    CInfoTabCtrl* tabs = frame.infoTabs();
+    EXPECT_EQ(tabs->currentPage(), 1);
+    EXPECT_FALSE(tabs->page(0)->isVisible());
+    EXPECT_TRUE(tabs->page(1)->isVisible());
+    EXPECT_TRUE(ui.log.calls.contains("SetMembersCaption Waiting..."));
+
+    tabs->tabBar()->setCurrentIndex(2);
+    EXPECT_FALSE(tabs->page(1)->isVisible());
+    EXPECT_TRUE(tabs->page(2)->isVisible());
+}
+
+TEST_F(MainFrameTest, RoomTextLineShowsTheHiddenChatWindowAndEnterSendsOneLine) {
+    CRoomChatDlg* chat = frame.roomChatDialog();
+    ASSERT_FALSE(chat->isVisible());
+    ASSERT_TRUE(LogOn());
+    ASSERT_TRUE(Serve("113#@&#bob#@&#hi there"));
+    EXPECT_TRUE(chat->isVisible());
+    EXPECT_TRUE(chat->history()->toPlainText().endsWith("bob==>hi there\n"));
+
+    QTest::keyClicks(chat->input(), QStringLiteral("hello"));
+    QTest::keyClick(chat->input(), Qt::Key_Return);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(server.received().mid(1), (QList<QByteArray>{"18#@&#hello", "probe 1"}));
+}
+
+TEST_F(MainFrameTest, GotoCamOpensTheCamColumnAndGotoWebClosesIt) {
+    EXPECT_EQ(frame.outerSplitter()->sizes().at(0), 280);
+    EXPECT_EQ(camColumnWidth(), 0);
+    EXPECT_EQ(frame.gotoAction()->text(), "Goto Cam");
+    EXPECT_TRUE(frame.webColumnShown());
+
+    frame.SetActiveView(frame.camView());
+    frame.gotoAction()->trigger();
+    EXPECT_EQ(camColumnWidth(), 740);
+    EXPECT_EQ(frame.camView()->minimumWidth(), 200);
+    EXPECT_EQ(frame.gotoAction()->text(), "Goto Web");
+    EXPECT_FALSE(frame.webColumnShown());
+    EXPECT_EQ(frame.activeView(), frame.camView());
+
+    frame.gotoAction()->trigger();
+    EXPECT_EQ(camColumnWidth(), 0);
+    EXPECT_EQ(frame.gotoAction()->text(), "Goto Cam");
+    EXPECT_EQ(frame.activeView(), frame.webView());
+}
+
+TEST_F(MainFrameTest, RoomJoinedOpensTheCamColumnOnce) {
+    ASSERT_TRUE(LogOn());
+    ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1"));
+    ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1"));
+    EXPECT_EQ(camColumnWidth(), 740);
+    EXPECT_EQ(frame.gotoAction()->text(), "Goto Web");
+}
+
+TEST_F(MainFrameTest, MenusAndTheirEnablingRules) {
+    QStringList titles;
+    for (const QAction* action : frame.menuBar()->actions()) {
+        titles << action->text();
+    }
+    EXPECT_EQ(titles,
+              (QStringList{"&File", "&View", "F&avorites", "&Connect", "&Options", "", "&Help"}));
+    EXPECT_EQ(Items("&Connect"), (QStringList{"Log_On", "Log_Off (greyed)"}));
+    const QStringList options{"&Start Encoder (greyed)",        "Configure E&ncoder (greyed)",
+                              "S&top Encoder (greyed)",         "&Get Update",
+                              "Lock Room Permanently (greyed)", "R&egister"};
+    EXPECT_EQ(Items("&Options"), options);
+
+    ASSERT_TRUE(LogOn());
+    EXPECT_EQ(Items("&Connect"), (QStringList{"Log_On (greyed)", "Log_Off"}));
+    EXPECT_EQ(Items("&Options"), options);
+    EXPECT_EQ(frame.networkPane()->text(), "Network Status : OnLine");
+    EXPECT_EQ(frame.networkPane()->width(), 140);
+}
+
+TEST_F(MainFrameTest, FavoritesArrowShowsTheWebColumnAndPopsTheMenuUnderTheButton) {
+    frame.favoritesMenu()->addAction(QStringLiteral("Some page"));
+    frame.ToggleWebAndCam();
+    frame.SetActiveView(frame.camView());
+    DropDownToolButton* button = frame.favoritesButton();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->arrowRect().center());
+
+    EXPECT_TRUE(frame.webColumnShown());
+    EXPECT_EQ(frame.activeView(), frame.webView());
+    QMenu* menu = frame.favoritesMenu();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    EXPECT_EQ(menu->pos(), button->mapToGlobal(button->rect().bottomLeft()) + QPoint(0, 1));
+    menu->close();
+}
+
+TEST_F(MainFrameTest, WebCommandsFromAnotherViewOnlyActivateTheWebView) {
+    frame.ToggleWebAndCam();
+    frame.SetActiveView(frame.camView());
+    QAction* back = frame.browserToolBar()->actions().at(0);
+    ASSERT_EQ(back->text(), "Back");
+    back->trigger();
+    EXPECT_EQ(frame.activeView(), frame.webView());
+    EXPECT_FALSE(frame.webColumnShown());
+}
+
+TEST_F(MainFrameTest, GetUpdateTriesEachBrowserAndReportsWhenNoneStarts) {
+    settings.setValue(setting_keys::kBrowsers,
+                      QStringList{path("missing-one"), path("missing-two")});
+    frame.OnGetUpdate();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Your browser is unregognized please goto:   for updates");
+    EXPECT_EQ(boxes.boxes[0].owner, &frame);
+    EXPECT_TRUE(boxes.boxes[0].caption.isEmpty());
+
+    settings.setValue(setting_keys::kBrowsers, QStringList{path("missing-one"), "true"});
+    frame.OnGetUpdate();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(MainFrameTest, RegisterWithoutTheSignUpProgramReturnsAtOnceWithoutAMessage) {
+    frame.LaunchSignUp();
+    EXPECT_FALSE(frame.signUp().isRunning());
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+}  // namespace
