@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolBar>
+
+#include "app/busy_animation.h"
+#include "tests/app/frame_fixture.h"
+#include "tests/web/local_page_server.h"
+#include "web/web_browser_view.h"
+#include "webcam/yarnlet_view.h"
+
+namespace {
+
+class MainFrameBrowsingTest : public ::testing::Test, public FrameFixture {
+  protected:
+    // The start page loads first; its completion must not count for the steps below.
+    MainFrameBrowsingTest() {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return frame.addressBox()->currentText() == settings.startPage(); }, 10000));
+    }
+
+    // Runs the step and waits until a page has completed and its address is shown.
+    bool Completes(const std::function<void()>& step) {
+        QSignalSpy completed(frame.webView(), &CWebBrowserView::pageCompleted);
+        step();
+        return completed.wait(10000);
+    }
+
+    void EnterAddress(const QString& address) {
+        QLineEdit* edit = frame.addressBox()->lineEdit();
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, address);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    QStringList AddressList() const {
+        QStringList items;
+        for (int i = 0; i < frame.addressBox()->count(); ++i) {
+            items << frame.addressBox()->itemText(i);
+        }
+        return items;
+    }
+
+    LocalPageServer pages;
+};
+
+TEST_F(MainFrameBrowsingTest, TypedAddressLoadsIsListedAndBackReturns) {
+    const QString one = pages.url("/one").toString();
+    const QString two = pages.url("/two").toString();
+    ASSERT_TRUE(Completes([&] { EnterAddress(one); }));
+    EXPECT_EQ(frame.addressBox()->currentText(), one);
+    EXPECT_FALSE(frame.busyAnimation()->isPlaying());
+    EXPECT_EQ(frame.busyAnimation()->frame(), 0);
+
+    ASSERT_TRUE(Completes([&] { EnterAddress(two); }));
+    ASSERT_TRUE(Completes([&] { EnterAddress(two); }));
+    EXPECT_EQ(AddressList(), (QStringList{one, two, two}));
+
+    QAction* back = frame.browserToolBar()->actions().at(0);
+    ASSERT_TRUE(Completes([&] { back->trigger(); }));
+    EXPECT_EQ(frame.addressBox()->currentText(), one);
+    EXPECT_EQ(AddressList().size(), 3);
+}
+
+TEST_F(MainFrameBrowsingTest, PickingAListedAddressNavigatesWithoutListingItAgain) {
+    const QString one = pages.url("/one").toString();
+    const QString two = pages.url("/two").toString();
+    ASSERT_TRUE(Completes([&] { EnterAddress(one); }));
+    ASSERT_TRUE(Completes([&] { EnterAddress(two); }));
+    frame.ToggleWebAndCam();
+    frame.SetActiveView(frame.camView());
+
+    ASSERT_TRUE(Completes([&] { emit frame.addressBox()->activated(0); }));
+    EXPECT_EQ(frame.webView()->url().toString(), one);
+    EXPECT_TRUE(frame.webColumnShown());
+    EXPECT_EQ(frame.activeView(), frame.webView());
+    EXPECT_EQ(AddressList(), (QStringList{one, two}));
+}
+
+}  // namespace
