@@ -1,0 +1,81 @@
+#include "app/client_wiring.h"
+
+#include <QFileDialog>
+
+#include "app/main_frame.h"
+#include "app/yarnlet_doc.h"
+#include "chat/complaint_dialog.h"
+#include "panes/buddy_list_pane.h"
+#include "panes/members_pane.h"
+#include "peer/peer_chat_window_list.h"
+#include "resources/message_box_service.h"
+#include "session/server_dispatcher.h"
+#include "session/server_session.h"
+#include "web/web_browser_view.h"
+
+namespace {
+std::unique_ptr<Settings> MakeSettings(const QString& settingsFile) {
+    return settingsFile.isEmpty() ? std::make_unique<Settings>()
+                                  : std::make_unique<Settings>(settingsFile);
+}
+
+std::unique_ptr<BoxService> MakeBoxesUnlessGiven(BoxService* given) {
+    return given ? nullptr : std::make_unique<MessageBoxService>();
+}
+}  // namespace
+
+ClientWiring::ClientWiring(const ClientPlace& place)
+    : settings_(MakeSettings(place.settingsFile)),
+      paths_(*settings_, place.workingFolder),
+      ownBoxes_(MakeBoxesUnlessGiven(place.boxes)),
+      boxes_(place.boxes ? place.boxes : ownBoxes_.get()),
+      logOnFile_(paths_),
+      logOnPrompt_(logOnFile_, *boxes_) {
+    membersPane_ = std::make_unique<CMembersPane>();
+    buddyPane_ =
+        std::make_unique<CBuddyListPane>(paths_, session_, sender_, *boxes_, *membersPane_, cams_);
+    FrameActions actions;
+    actions.logOn = [this] { connection_->ConnectAndLogOn(); };
+    actions.logOff = [this] { connection_->LogOff(); };
+    actions.newDocument = [this] { document_->OnNewDocument(); };
+    actions.openDocument = [this] { OpenDocumentFile(); };
+    frame_ = std::make_unique<CMainFrame>(
+        *settings_, session_, sender_, *boxes_,
+        InfoPageWidgets{membersPane_.get(), buddyPane_.get(), membersPane_.get()}, actions);
+    cams_.Bind(frame_->camGrid());
+    logOnPrompt_.SetParentWindow(frame_.get());
+
+    connection_ =
+        std::make_unique<ServerSession>(*settings_, paths_, session_,
+                                        SessionPorts{*boxes_, *frame_, frame_->roomsList(),
+                                                     *membersPane_, encoder_, cams_, logOnPrompt_});
+    sender_.Bind(*connection_);
+    peers_ = std::make_unique<PeerChatWindowList>(*boxes_);
+    dispatcher_ = std::make_unique<ServerDispatcher>(
+        *settings_, paths_, session_,
+        DispatchPorts{frame_->roomsList(), *membersPane_, *buddyPane_, frame_->roomChat(), cams_,
+                      *frame_, *peers_, *boxes_, sender_, logOnPrompt_});
+    dispatcher_->SetMainWindow(frame_.get());
+    connection_->socket().SetMessageHandler(
+        [this](std::string_view text) { dispatcher_->DispatchServerMessage(text); });
+    QObject::connect(membersPane_.get(), &CMembersPane::complaintRequested, frame_.get(),
+                     [this](const QString& name) { PostComplaint(name, sender_, *boxes_); });
+    document_ = std::make_unique<CYarnletDoc>(*connection_);
+}
+
+ClientWiring::~ClientWiring() = default;
+
+void ClientWiring::ActivateWebView() {
+    frame_->SetActiveView(frame_->webView());
+    frame_->webView()->setFocus();
+}
+
+void ClientWiring::OpenDocumentFile() {
+    const QString file = QFileDialog::getOpenFileName(frame_.get());
+    if (!file.isEmpty() && !CYarnletDoc::OnOpenDocument(file)) {
+        boxes_->Show({.text = QStringLiteral("Failed to open document."),
+                      .caption = QStringLiteral("Yarnlet"),
+                      .icon = BoxIcon::Exclamation,
+                      .owner = frame_.get()});
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "app/idle_encoder.h"
+#include "app/late_bound_ports.h"
+#include "app/logon_dialog.h"
+#include "session/file_paths.h"
+#include "session/logon_file.h"
+#include "session/session_state.h"
+#include "session/settings.h"
+
+class BoxService;
+class CBuddyListPane;
+class CMainFrame;
+class CMembersPane;
+class CYarnletDoc;
+class PeerChatWindowList;
+class ServerDispatcher;
+class ServerSession;
+
+// Where a client keeps its settings and files, and how it shows its boxes. The defaults are
+// the user's: the per-user settings key, the current directory, real message boxes.
+struct ClientPlace {
+    QString settingsFile;
+    QString workingFolder;
+    BoxService* boxes = nullptr;
+};
+
+// Creates and wires every long-lived object of the client, once, for the whole run.
+class ClientWiring {
+  public:
+    explicit ClientWiring(const ClientPlace& place = {});
+    ~ClientWiring();
+
+    Settings& settings() { return *settings_; }
+    SessionState& session() { return session_; }
+    BoxService& boxes() { return *boxes_; }
+    CMainFrame& mainWindow() { return *frame_; }
+    CMembersPane& membersPane() { return *membersPane_; }
+    CBuddyListPane& buddyPane() { return *buddyPane_; }
+    ServerSession& connection() { return *connection_; }
+    CYarnletDoc& document() { return *document_; }
+
+    // Makes the web view the active view and gives it the focus.
+    void ActivateWebView();
+
+  private:
+    void OpenDocumentFile();
+
+    std::unique_ptr<Settings> settings_;
+    FilePaths paths_;
+    SessionState session_;
+    std::unique_ptr<BoxService> ownBoxes_;
+    BoxService* boxes_;
+    LogOnFile logOnFile_;
+    LogOnDialogPrompt logOnPrompt_;
+    IdleEncoder encoder_;
+    SenderRelay sender_;
+    CamGridRelay cams_;
+    std::unique_ptr<CMembersPane> membersPane_;
+    std::unique_ptr<CBuddyListPane> buddyPane_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<ServerSession> connection_;
+    std::unique_ptr<PeerChatWindowList> peers_;
+    std::unique_ptr<ServerDispatcher> dispatcher_;
+    std::unique_ptr<CYarnletDoc> document_;
+};

@@ -1,0 +1,63 @@
+#include "app/yarnlet_app.h"
+
+#include <QIcon>
+#include <QScreen>
+
+#include "app/client_wiring.h"
+#include "app/main_frame.h"
+#include "app/yarnlet_doc.h"
+#include "session/box_service.h"
+#include "session/server_session.h"
+
+namespace {
+const QString kSettingsKey = QStringLiteral("Local AppWizard-Generated Applications");
+const QString kMainWindowTitle = QStringLiteral("Ovalo");
+const QString kDialogColours = QStringLiteral(
+    "QDialog { background-color: rgb(205, 171, 222); }"
+    "QDialog QLabel, QDialog QCheckBox, QDialog QRadioButton { color: rgb(245, 245, 245); }");
+}  // namespace
+
+CYarnletApp::CYarnletApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setOrganizationName(kSettingsKey);
+    setApplicationName(kApplicationTitle);
+}
+
+CYarnletApp::~CYarnletApp() = default;
+
+bool CYarnletApp::InitInstance() {
+    setOverrideCursor(Qt::WaitCursor);
+    wiring_ = std::make_unique<ClientWiring>();
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        if (!CYarnletDoc::OnOpenDocument(arguments.at(1))) {
+            restoreOverrideCursor();
+            wiring_->boxes().Show({.text = QStringLiteral("Failed to open document."),
+                                   .caption = kApplicationTitle,
+                                   .icon = BoxIcon::Exclamation});
+            return false;
+        }
+        ShowMainWindow();
+        return true;
+    }
+    connect(&wiring_->connection(), &ServerSession::logOnSequenceEnded, this,
+            &CYarnletApp::ShowMainWindow, Qt::SingleShotConnection);
+    wiring_->document().OnNewDocument();
+    return true;
+}
+
+void CYarnletApp::ShowMainWindow() {
+    QWidget& frame = wiring_->mainWindow();
+    frame.setWindowIcon(QIcon(QStringLiteral(":/icons/ovalo.svg")));
+    frame.setWindowTitle(kMainWindowTitle);
+    wiring_->ActivateWebView();
+    // Without a window manager a maximise request is ignored: start at the screen's size.
+    frame.setGeometry(frame.screen()->availableGeometry());
+    frame.showMaximized();
+    frame.repaint();
+    SetDialogColours();
+    restoreOverrideCursor();
+}
+
+void CYarnletApp::SetDialogColours() {
+    qApp->setStyleSheet(kDialogColours);
+}
