@@ -59,15 +59,20 @@ void CInfoListCtrl::ReplaceRows(const QStringList& texts) {
 }
 
 bool CInfoListCtrl::RemoveFirstMatch(const QString& text) {
+    const int row = FindFirstMatch(text);
+    if (row < 0) {
+        return false;
+    }
+    model_->removeRows(row, 1);
+    return true;
+}
+
+int CInfoListCtrl::FindFirstMatch(const QString& text) const {
     const QStringList rows = model_->stringList();
     const auto match = std::find_if(rows.cbegin(), rows.cend(), [&text](const QString& row) {
         return row.compare(text, Qt::CaseInsensitive) == 0;
     });
-    if (match == rows.cend()) {
-        return false;
-    }
-    model_->removeRows(static_cast<int>(match - rows.cbegin()), 1);
-    return true;
+    return match == rows.cend() ? -1 : static_cast<int>(match - rows.cbegin());
 }
 
 void CInfoListCtrl::ClearRows() {

@@ -42,5 +42,8 @@ class CInfoListCtrl : public QTableView {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
+    // The row of the first text equal ignoring case; -1 when there is none.
+    int FindFirstMatch(const QString& text) const;
+
     InfoListModel* model_;
 };
