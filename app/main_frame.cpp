@@ -49,7 +49,16 @@ CMainFrame::CMainFrame(const Settings& settings, const SessionState& session, Me
     webView_->OnInitialUpdate();
 }
 
-CMainFrame::~CMainFrame() = default;
+// The members and buddy pages belong to the caller: they leave the tab control before the
+// frame's children are deleted.
+CMainFrame::~CMainFrame() {
+    for (int page : {info_page::kMembersInfo, info_page::kBuddyList}) {
+        if (QWidget* external = infoTabs()->page(page)) {
+            external->hide();
+            external->setParent(nullptr);
+        }
+    }
+}
 
 void CMainFrame::OnCreate() {
     CreateMenus();

@@ -27,7 +27,8 @@ class Settings;
 class SignUpLauncher;
 struct SessionState;
 
-// The pages of the information tab control that other parts of the program build.
+// The pages of the information tab control that other parts of the program build. They
+// stay the caller's: the frame shows them in its tab control but does not delete them.
 struct InfoPageWidgets {
     QWidget* membersPage = nullptr;
     QWidget* buddyPage = nullptr;

@@ -54,12 +54,14 @@ struct FrameFixture : SessionFixture {
     }
 
     FakeChatServer server;
+    QWidget membersPage;
+    QWidget buddyPage;
     CMainFrame frame{
         settings,
         session,
         connection,
         boxes,
-        InfoPageWidgets{new QWidget, new QWidget, &ui},
+        InfoPageWidgets{&membersPage, &buddyPage, &ui},
         FrameActions{
             [this] { connection.ConnectAndLogOn(); }, [this] { connection.LogOff(); }, {}, {}, {}}};
     ServerSession connection{
