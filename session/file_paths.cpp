@@ -24,11 +24,15 @@ QString PercentEncoded(QChar c) {
 }
 }  // namespace
 
+QString FilePaths::inWorkingFolder(const QString& name) const {
+    return (workingFolder_.isEmpty() ? QDir::current() : QDir(workingFolder_)).filePath(name);
+}
+
 QString FilePaths::hostsFile() const {
-    return QDir::current().filePath(kHostsFile);
+    return inWorkingFolder(kHostsFile);
 }
 QString FilePaths::logOnFile() const {
-    return QDir::current().filePath(kLogOnFile);
+    return inWorkingFolder(kLogOnFile);
 }
 QString FilePaths::dataFolder() const {
     return settings_.dataFolder();
