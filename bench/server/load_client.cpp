@@ -106,6 +106,7 @@ void LoadClient::Handle(const std::string& text) {
         if (message.field(1) == name_ && talked_) {
             SayNextLine();
         }
+        stats_.lineDelivered();
     } else if (code == codes::kLogOnFailed || code == codes::kJoinRejected) {
         ++stats_.failures;
     }

@@ -13,6 +13,7 @@
 struct LoadStats {
     std::uint64_t linesDelivered = 0;  // RoomTextLine messages received by all clients
     std::uint64_t failures = 0;
+    std::function<void()> lineDelivered;  // called after each RoomTextLine is counted
 };
 
 // One simulated user: logs on, sits in a room (admitting whoever asks when it owns it) and

@@ -63,6 +63,7 @@ double SecondsSince(Clock::time_point start) {
 class LoadRun {
   public:
     explicit LoadRun(const LoadPlan& plan) : plan_(plan), deadline_(loop_) {
+        stats_.lineDelivered = [this] { CountLine(); };
         const asio::ip::tcp::endpoint server(asio::ip::make_address("127.0.0.1"), plan.port);
         for (int i = 0; i < plan.clients; ++i) {
             clients_.push_back(
@@ -112,8 +113,25 @@ class LoadRun {
         seatSeconds_ = SecondsSince(start_);
         start_ = Clock::now();
         for (auto& client : clients_) {
-            client->Talk(plan_.lines, [this] { Arrived(talked_, &LoadRun::Finish); });
+            client->Talk(plan_.lines, [this] { ++talked_; });
         }
+    }
+
+    // Done when every client has said all its lines and every line has reached every member.
+    void CountLine() {
+        if (talked_ == plan_.clients && stats_.linesDelivered == ExpectedLines()) {
+            Finish();
+        }
+    }
+
+    // Each line reaches every member of its room, the sender too.
+    std::uint64_t ExpectedLines() const {
+        std::uint64_t lines = 0;
+        for (int first = 0; first < plan_.clients; first += plan_.roomSize) {
+            const std::uint64_t size = std::min(plan_.roomSize, plan_.clients - first);
+            lines += size * size * plan_.lines;
+        }
+        return lines;
     }
 
     void Finish() {
@@ -123,7 +141,7 @@ class LoadRun {
     }
 
     int Report() const {
-        const auto expected = std::uint64_t(plan_.clients) * plan_.lines * plan_.roomSize;
+        const auto expected = ExpectedLines();
         std::printf("clients %d, rooms of %d, %d lines each\n", plan_.clients, plan_.roomSize,
                     plan_.lines);
         std::printf("log-on of all clients: %.2f s; seating in rooms: %.2f s\n", logOnSeconds_,

@@ -56,7 +56,7 @@ TEST_F(ServerTest, RandomBytesNeitherCrashNorStopTheServer) {
     ann->Send("3#@&#Lounge");
     auto bob = LoggedOn("bob");
     std::mt19937 random(7069);
-    const std::string alphabet = std::string("0123456789#@&!(^)<CF>:YESNO\x01\xff", 32);
+    const std::string alphabet = "0123456789#@&!(^)<CF>:YESNO\x01\xff";
     for (int i = 0; i < 500; ++i) {
         std::string message = std::to_string(random() % 20);
         const int length = int(random() % 40);

@@ -29,8 +29,8 @@ class ServerTest : public ::testing::Test {
         SignUp(server_->port(), name, "pw-" + name);
         auto client = Connect();
         const auto greeting = client->LogOn(name, "pw-" + name);
-        EXPECT_FALSE(greeting.empty());
-        EXPECT_EQ(greeting.back().substr(0, 3), "001") << name << " did not log on";
+        EXPECT_TRUE(!greeting.empty() && greeting.back().rfind("001", 0) == 0)
+            << name << " did not log on";
         return client;
     }
 
