@@ -26,6 +26,13 @@ constexpr int kInfoRowHeight = 360;
 constexpr int kInfoRowMinimum = 100;
 constexpr int kWebColumnStart = 1000;
 
+// The pane takes the given width, or more when the text needs it in this font.
+void SetPaneText(QLabel& pane, const QString& text, int width) {
+    pane.setText(text);
+    const int needed = pane.fontMetrics().horizontalAdvance(text) + 2 * pane.frameWidth() + 8;
+    pane.setFixedWidth(std::max(width, needed));
+}
+
 bool IsInside(const QWidget* widget, const QWidget* container) {
     return widget && container && (widget == container || container->isAncestorOf(widget));
 }
@@ -105,13 +112,11 @@ void CMainFrame::BuildInfoPages(InfoPageWidgets pages) {
 }
 
 void CMainFrame::SetNetworkStatus(const QString& text, int width) {
-    networkPane_->setFixedWidth(width);
-    networkPane_->setText(text);
+    SetPaneText(*networkPane_, text, width);
 }
 
 void CMainFrame::SetEncoderStatus(const QString& text, int width) {
-    encoderPane_->setFixedWidth(width);
-    encoderPane_->setText(text);
+    SetPaneText(*encoderPane_, text, width);
 }
 
 void CMainFrame::ToggleWebAndCam() {

@@ -22,6 +22,8 @@ CRoomChatDlg::CRoomChatDlg(MessageSender& sender, QWidget* parent)
     setFont(DialogFont());
     m_history->SetHistoryMode();
     m_history->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_input->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_input->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     typeLabel_->setTextFormat(Qt::PlainText);
     sendButton_->setAutoDefault(false);
     sendButton_->setDefault(false);

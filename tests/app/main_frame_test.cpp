@@ -132,7 +132,9 @@ TEST_F(MainFrameTest, MenusAndTheirEnablingRules) {
     EXPECT_EQ(Items("&Connect"), (QStringList{"Log_On (greyed)", "Log_Off"}));
     EXPECT_EQ(Items("&Options"), options);
     EXPECT_EQ(frame.networkPane()->text(), "Network Status : OnLine");
-    EXPECT_EQ(frame.networkPane()->width(), 140);
+    EXPECT_GE(frame.networkPane()->width(), 140);
+    EXPECT_GE(frame.networkPane()->width(),
+              frame.networkPane()->fontMetrics().horizontalAdvance("Network Status : OnLine"));
 }
 
 TEST_F(MainFrameTest, FavoritesArrowShowsTheWebColumnAndPopsTheMenuUnderTheButton) {
