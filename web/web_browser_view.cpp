@@ -57,8 +57,8 @@ void CWebBrowserView::GoSearch() {
 
 void CWebBrowserView::Open() {
     PrepareCommand();
-    const QString file = QFileDialog::getOpenFileName(
-        nullptr, QString(), QString(), OpenFileFilter(), nullptr, QFileDialog::ReadOnly);
+    const QString file =
+        QFileDialog::getOpenFileName(nullptr, QString(), QString(), OpenFileFilter());
     if (!file.isEmpty()) {
         load(QUrl::fromLocalFile(file));
     }
