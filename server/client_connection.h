@@ -17,7 +17,7 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
   public:
     static constexpr std::size_t kMaxMessageLength = 64 * 1024;
     // A client that lets this much output pile up is not reading; it is dropped.
-    static constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t kMaxQueuedBytes = 1024 * 1024;
 
     ClientConnection(asio::ip::tcp::socket socket, ChatService& service,
                      std::function<void(ClientConnection*)> finished);

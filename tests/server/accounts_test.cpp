@@ -131,7 +131,7 @@ TEST_F(ServerTest, AccountsSurviveACleanShutdownAndRestart) {
     server_ = std::make_unique<TovrinProcess>(QStringList{}, kept);
     ASSERT_TRUE(server_->Start());
     ASSERT_TRUE(SignUp(server_->port(), "bob", "pw"));
-    ASSERT_EQ(server_->Stop(), 0);
+    ASSERT_EQ(server_->Stop(SIGINT), 0);
 
     server_ = std::make_unique<TovrinProcess>(QStringList{}, kept);
     ASSERT_TRUE(server_->Start());

@@ -42,8 +42,8 @@ bool TovrinProcess::Start(int timeoutMs) {
     return false;
 }
 
-int TovrinProcess::Stop(int timeoutMs) {
-    process_.terminate();
+int TovrinProcess::Stop(int signal, int timeoutMs) {
+    ::kill(pid_t(process_.processId()), signal);
     if (!process_.waitForFinished(timeoutMs)) {
         return -1;
     }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
 
 // The real server as a child process on 127.0.0.1 and a port the system chooses, with its
 // database in a temporary folder (or a given file, to restart on the same data).
@@ -15,8 +16,8 @@ class TovrinProcess {
 
     // False when the server did not report a listening port within the time.
     bool Start(int timeoutMs = 10000);
-    // SIGTERM, then waits; returns the exit code, or -1 when it did not end in time.
-    int Stop(int timeoutMs = 10000);
+    // Sends the signal, then waits; returns the exit code, or -1 when it did not end in time.
+    int Stop(int signal = SIGTERM, int timeoutMs = 10000);
 
     quint16 port() const { return port_; }
     const QString& databasePath() const { return databasePath_; }
