@@ -1,0 +1,153 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/client_wiring.h"
+#include "app/main_frame.h"
+#include "chat/chat_edit.h"
+#include "chat/room_chat_dlg.h"
+#include "panes/buddy_list_pane.h"
+#include "panes/caption_static.h"
+#include "panes/info_list_ctrl.h"
+#include "panes/members_pane.h"
+#include "panes/rooms_pane.h"
+#include "session/file_paths.h"
+#include "session/line_file.h"
+#include "session/server_session.h"
+#include "tests/support/recording_box_service.h"
+
+// One whole client, its main window shown, with a working folder, settings file and data
+// folder of its own; it logs on to the server on 127.0.0.1 with the given credentials line.
+// Boxes are recorded and answered by the script in boxes.
+class OvaloClient {
+  public:
+    static constexpr int kWaitMs = 10000;
+
+    OvaloClient(const QByteArray& credentials, quint16 serverPort) {
+        line_file::WriteLines(folder_.filePath(QStringLiteral("hosts.txt")),
+                              {QStringLiteral("127.0.0.1")});
+        line_file::WriteLines(folder_.filePath(QStringLiteral("username.txt")),
+                              {QString::fromUtf8(credentials)});
+        WriteSettings(serverPort);
+        wiring_ =
+            std::make_unique<ClientWiring>(ClientPlace{settingsFile(), folder_.path(), &boxes});
+        frame().resize(1500, 900);
+        frame().show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    }
+
+    bool LogOn() {
+        wiring_->connection().ConnectAndLogOn();
+        return QTest::qWaitFor([this] { return wiring_->session().online; }, kWaitMs);
+    }
+
+    // The "Log_Off" command of the "&Connect" menu, with the menu's enabling rules applied.
+    void LogOffFromTheMenu() {
+        for (QAction* title : frame().menuBar()->actions()) {
+            if (title->text() == QStringLiteral("&Connect")) {
+                emit title->menu()->aboutToShow();
+                TriggerEntry(title->menu(), QStringLiteral("Log_Off"));
+            }
+        }
+    }
+
+    void CreateRoom(const QString& name) {
+        QTest::keyClicks(frame().roomsPane()->roomNameBox(), name);
+        QTest::mouseClick(frame().roomsPane()->createButton(), Qt::LeftButton);
+    }
+
+    void DoubleClickRoom(const QString& name) {
+        CInfoListCtrl* list = frame().roomsPane()->roomsList();
+        const QPoint centre = RowCentre(list, name);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    }
+
+    // Types a line in the room chat window and sends it with Enter.
+    void Say(const QString& line) {
+        QTest::keyClicks(chat()->input(), line);
+        QTest::keyClick(chat()->input(), Qt::Key_Return);
+    }
+
+    // Selects the member's row with a click and chooses "Add buddy to list" in the menu that
+    // a right click in the members list opens.
+    void AddMemberAsBuddy(const QString& name) {
+        CInfoListCtrl* list = wiring_->membersPane().membersList();
+        const QPoint centre = RowCentre(list, name);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+        QTimer::singleShot(0, [] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                TriggerEntry(menu, QStringLiteral("Add buddy to list"));
+                menu->close();
+            }
+        });
+        QContextMenuEvent request(QContextMenuEvent::Mouse, centre,
+                                  list->viewport()->mapToGlobal(centre));
+        QApplication::sendEvent(list->viewport(), &request);
+    }
+
+    QStringList rooms() const { return frame().roomsPane()->roomsList()->RowTexts(); }
+    QStringList members() const { return wiring_->membersPane().membersList()->RowTexts(); }
+    QString membersCaption() const { return wiring_->membersPane().membersCaption()->text(); }
+    QString history() const { return chat()->history()->toPlainText(); }
+    bool chatShown() const { return chat()->isVisible(); }
+    QStringList onlinePals() const { return Children(wiring_->buddyPane().onlineGroup()); }
+    QStringList offlinePals() const { return Children(wiring_->buddyPane().offlineGroup()); }
+    QStringList watchers() const {
+        const FilePaths paths(wiring_->settings(), folder_.path());
+        return line_file::ReadLines(paths.watcherFile(wiring_->session().userName))
+            .value_or(QStringList());
+    }
+
+    RecordingBoxService boxes;
+
+  private:
+    QString settingsFile() const { return folder_.filePath(QStringLiteral("ovalo.ini")); }
+
+    void WriteSettings(quint16 serverPort) const {
+        QSettings ini(settingsFile(), QSettings::IniFormat);
+        ini.setValue(setting_keys::kServerPort, serverPort);
+        ini.setValue(setting_keys::kDataFolder, folder_.filePath(QStringLiteral("data")));
+        ini.setValue(setting_keys::kWatcherListDelayMs, 10);
+    }
+
+    CMainFrame& frame() const { return wiring_->mainWindow(); }
+    CRoomChatDlg* chat() const { return frame().roomChatDialog(); }
+
+    static QPoint RowCentre(CInfoListCtrl* list, const QString& text) {
+        const int row = int(list->RowTexts().indexOf(text));
+        return list->visualRect(list->model()->index(row, 0)).center();
+    }
+
+    static void TriggerEntry(QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                action->trigger();
+            }
+        }
+    }
+
+    static QStringList Children(const QTreeWidgetItem* group) {
+        QStringList texts;
+        for (int i = 0; i < group->childCount(); ++i) {
+            texts << group->child(i)->text(0);
+        }
+        return texts;
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<ClientWiring> wiring_;
+};

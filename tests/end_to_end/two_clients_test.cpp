@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/end_to_end/ovalo_client.h"
+#include "tests/server/tovrin_process.h"
+#include "tests/support/qt_printers.h"
+
+namespace {
+
+const QString kJoinQuestion = QStringLiteral("User BOB wants to join this room, allow ?");
+
+// Succeeds as soon as read() gives the expected value; fails with the last value read when
+// it has not within the wait.
+template <typename Read, typename Value>
+::testing::AssertionResult Becomes(Read read, const Value& expected) {
+    if (QTest::qWaitFor([&] { return read() == expected; }, OvaloClient::kWaitMs)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "still " << ::testing::PrintToString(read());
+}
+
+// The reference server, creating accounts at their first log-on, and two clients: ann and bob.
+class EndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start()) << server.log().toStdString();
+        ann = std::make_unique<OvaloClient>("ann:pw", server.port());
+        bob = std::make_unique<OvaloClient>("bob:pw", server.port());
+    }
+
+    void TearDown() override {
+        ann.reset();
+        bob.reset();
+        EXPECT_EQ(server.Stop(), 0);
+        if (HasFailure()) {
+            std::cerr << server.log().toStdString();
+        }
+    }
+
+    // ann logs on and creates "Lobby"; bob logs on and finds it in his rooms list.
+    void AnnOwnsTheLobbyAndBobSeesIt() {
+        ASSERT_TRUE(ann->LogOn());
+        ann->CreateRoom(QStringLiteral("Lobby"));
+        ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann"}));
+        ASSERT_TRUE(bob->LogOn());
+        ASSERT_TRUE(Becomes([&] { return bob->rooms(); }, QStringList{"Lobby"}));
+    }
+
+    // bob asks to join the Lobby with a double click and ann answers "Yes".
+    void BobJoinsTheLobby() {
+        AnnOwnsTheLobbyAndBobSeesIt();
+        ASSERT_FALSE(HasFatalFailure());
+        ann->boxes.answers = {BoxAnswer::Yes};
+        bob->DoubleClickRoom(QStringLiteral("Lobby"));
+        ASSERT_TRUE(Becomes([&] { return bob->members(); }, QStringList{"ann", "bob"}));
+        ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann", "bob"}));
+    }
+
+    TovrinProcess server{{QStringLiteral("--create-account-at-log-on")}};
+    std::unique_ptr<OvaloClient> ann;
+    std::unique_ptr<OvaloClient> bob;
+};
+
+TEST_F(EndToEndTest, JoinWithTheOwnersYesTalkInBothHistoriesAndLeave) {
+    ASSERT_NO_FATAL_FAILURE(BobJoinsTheLobby());
+    ASSERT_EQ(ann->boxes.texts(), QStringList{kJoinQuestion});
+    EXPECT_EQ(ann->boxes.boxes[0].buttons, BoxButtons::YesNo);
+    EXPECT_TRUE(bob->chatShown());
+
+    ann->Say(QStringLiteral("hello bob"));
+    ASSERT_TRUE(Becomes([&] { return bob->history().endsWith("ann==>hello bob\n"); }, true));
+    bob->Say(QStringLiteral("hi ann"));
+    const QString both = QStringLiteral("Welcome:\nann==>hello bob\nbob==>hi ann\n");
+    EXPECT_TRUE(Becomes([&] { return ann->history(); }, both));
+    EXPECT_TRUE(Becomes([&] { return bob->history(); }, both));
+
+    bob->CreateRoom(QStringLiteral("Den"));
+    EXPECT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann"}));
+    EXPECT_TRUE(Becomes([&] { return ann->rooms(); }, QStringList{"Lobby", "Den"}));
+    EXPECT_EQ(bob->members(), QStringList{"bob"});
+    EXPECT_TRUE(bob->boxes.boxes.empty());
+}
+
+TEST_F(EndToEndTest, BuddyAddedFromTheMembersListFollowsTheBuddysLogOffAndLogOn) {
+    ASSERT_NO_FATAL_FAILURE(BobJoinsTheLobby());
+    ann->AddMemberAsBuddy(QStringLiteral("bob"));
+    ASSERT_TRUE(Becomes([&] { return bob->watchers(); }, QStringList{"ann"}));
+    EXPECT_EQ(ann->onlinePals(), QStringList{"bob"});
+    EXPECT_TRUE(ann->offlinePals().isEmpty());
+
+    bob->LogOffFromTheMenu();
+    EXPECT_TRUE(Becomes([&] { return ann->offlinePals(); }, QStringList{"bob"}));
+    EXPECT_TRUE(ann->onlinePals().isEmpty());
+    EXPECT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann"}));
+
+    ASSERT_TRUE(bob->LogOn());
+    EXPECT_TRUE(Becomes([&] { return ann->onlinePals(); }, QStringList{"bob"}));
+    EXPECT_TRUE(ann->offlinePals().isEmpty());
+}
+
+TEST_F(EndToEndTest, JoinRefusedByTheOwnerKeepsTheJoinerOut) {
+    ASSERT_NO_FATAL_FAILURE(AnnOwnsTheLobbyAndBobSeesIt());
+    ann->boxes.answers = {BoxAnswer::No};
+    bob->DoubleClickRoom(QStringLiteral("Lobby"));
+    ASSERT_TRUE(Becomes([&] { return bob->boxes.texts(); },
+                        QStringList{"Your request to join room was rejected"}));
+    EXPECT_EQ(ann->boxes.texts(), QStringList{kJoinQuestion});
+    EXPECT_TRUE(bob->members().isEmpty());
+    EXPECT_EQ(bob->membersCaption(), "Members In Room :");
+    EXPECT_FALSE(bob->chatShown());
+    EXPECT_EQ(ann->members(), QStringList{"ann"});
+}
+
+}  // namespace
