@@ -36,7 +36,7 @@ QByteArray FileBytes(const QString& path) {
 
 }  // namespace
 
-TEST_F(ServerTest, SignUpStoresOnlyASaltedHashAndTheAccountLogsOn) {
+TEST_F(TovrinTest, SignUpStoresOnlyASaltedHashAndTheAccountLogsOn) {
     const std::string password = "Secret-Horse-42";
     ASSERT_TRUE(SignUp(server_->port(), "ann", password));
 
@@ -55,7 +55,7 @@ TEST_F(ServerTest, SignUpStoresOnlyASaltedHashAndTheAccountLogsOn) {
     }
 }
 
-TEST_F(ServerTest, SignUpRefusesTakenAndUnacceptableNames) {
+TEST_F(TovrinTest, SignUpRefusesTakenAndUnacceptableNames) {
     ASSERT_TRUE(SignUp(server_->port(), "ann", "pw"));
     const std::string longest(32, 'n');
     EXPECT_TRUE(SignUp(server_->port(), longest, "pw"));
@@ -72,7 +72,7 @@ TEST_F(ServerTest, SignUpRefusesTakenAndUnacceptableNames) {
     }
 }
 
-TEST_F(ServerTest, LogOnRefusalsKeepTheConnectionForAnotherTry) {
+TEST_F(TovrinTest, LogOnRefusalsKeepTheConnectionForAnotherTry) {
     ASSERT_TRUE(SignUp(server_->port(), "ann", "Correct-Staple"));
     auto client = Connect();
     EXPECT_EQ(client->LogOn("bob", "Correct-Staple"), std::vector<std::string>{"1006"});
@@ -84,7 +84,7 @@ TEST_F(ServerTest, LogOnRefusalsKeepTheConnectionForAnotherTry) {
     EXPECT_FALSE(server_->log().contains("Correct-Staple"));
 }
 
-TEST_F(ServerTest, MessagesBeforeLogOnAreIgnored) {
+TEST_F(TovrinTest, MessagesBeforeLogOnAreIgnored) {
     ASSERT_TRUE(SignUp(server_->port(), "ann", "pw"));
     auto client = Connect();
     client->Send("3#@&#Lounge");
@@ -92,7 +92,7 @@ TEST_F(ServerTest, MessagesBeforeLogOnAreIgnored) {
     EXPECT_EQ(client->LogOn("ann", "pw"), std::vector<std::string>{"001"});
 }
 
-TEST_F(ServerTest, LogOnGreetsWithNoticeHostsAndRooms) {
+TEST_F(TovrinTest, LogOnGreetsWithNoticeHostsAndRooms) {
     StartServer({"--motd", "Welcome all", "--server-hosts", "chat1.example,chat2.example"});
     auto ann = LoggedOn("ann");
     ann->Send("3#@&#Lounge");
@@ -107,7 +107,7 @@ TEST_F(ServerTest, LogOnGreetsWithNoticeHostsAndRooms) {
                                         "119#@&#chat1.example#@&#chat2.example", "001#@&#Den"}));
 }
 
-TEST_F(ServerTest, SecondLogOnClosesTheOlderConnection) {
+TEST_F(TovrinTest, SecondLogOnClosesTheOlderConnection) {
     auto first = LoggedOn("ann");
     auto second = LoggedOn("ann");
     EXPECT_TRUE(first->WaitForClose());
@@ -115,7 +115,7 @@ TEST_F(ServerTest, SecondLogOnClosesTheOlderConnection) {
     EXPECT_TRUE(second->Drain().empty());
 }
 
-TEST_F(ServerTest, DevelopmentSwitchCreatesTheAccountAtFirstLogOn) {
+TEST_F(TovrinTest, DevelopmentSwitchCreatesTheAccountAtFirstLogOn) {
     auto without = Connect();
     EXPECT_EQ(without->LogOn("newcomer", "pw"), std::vector<std::string>{"1006"});
 
@@ -125,7 +125,7 @@ TEST_F(ServerTest, DevelopmentSwitchCreatesTheAccountAtFirstLogOn) {
     EXPECT_EQ(Connect()->LogOn("bad<CF>name", "pw"), std::vector<std::string>{"1006"});
 }
 
-TEST_F(ServerTest, AccountsSurviveACleanShutdownAndRestart) {
+TEST_F(TovrinTest, AccountsSurviveACleanShutdownAndRestart) {
     QTemporaryDir keep;
     const QString kept = keep.filePath("kept.sqlite");
     server_ = std::make_unique<TovrinProcess>(QStringList{}, kept);
@@ -139,7 +139,7 @@ TEST_F(ServerTest, AccountsSurviveACleanShutdownAndRestart) {
     EXPECT_FALSE(SignUp(server_->port(), "bob", "pw"));
 }
 
-TEST_F(ServerTest, RefusesADatabaseWithANewerSchema) {
+TEST_F(TovrinTest, RefusesADatabaseWithANewerSchema) {
     QTemporaryDir folder;
     const QString path = folder.filePath("newer.sqlite");
     sqlite3* database = nullptr;

@@ -4,7 +4,7 @@
 
 using Messages = std::vector<std::string>;
 
-TEST_F(ServerTest, BuddyListIsAnsweredWithEachBuddysState) {
+TEST_F(TovrinTest, BuddyListIsAnsweredWithEachBuddysState) {
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     bob->Send("8#@&#ANN#@&#cid#@&#");
@@ -13,7 +13,7 @@ TEST_F(ServerTest, BuddyListIsAnsweredWithEachBuddysState) {
     EXPECT_TRUE(bob->Drain().empty());
 }
 
-TEST_F(ServerTest, LogOnAndLogOffReachThoseWhoHaveTheUserAsBuddy) {
+TEST_F(TovrinTest, LogOnAndLogOffReachThoseWhoHaveTheUserAsBuddy) {
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     auto cid = LoggedOn("cid");
@@ -27,7 +27,7 @@ TEST_F(ServerTest, LogOnAndLogOffReachThoseWhoHaveTheUserAsBuddy) {
     EXPECT_TRUE(cid->Drain().empty());
 }
 
-TEST_F(ServerTest, AddBuddyIsStoredAndRemoveBuddyTellsTheBuddy) {
+TEST_F(TovrinTest, AddBuddyIsStoredAndRemoveBuddyTellsTheBuddy) {
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     auto dan = LoggedOn("dan");

@@ -28,7 +28,7 @@ std::vector<StoredComplaint> ReadComplaints(const QString& databasePath) {
 }
 }  // namespace
 
-TEST_F(ServerTest, ThreeDistinctComplainersBanTheAccused) {
+TEST_F(TovrinTest, ThreeDistinctComplainersBanTheAccused) {
     auto eve = LoggedOn("eve");
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
@@ -54,7 +54,7 @@ TEST_F(ServerTest, ThreeDistinctComplainersBanTheAccused) {
                   {1, 0, ""}, {0, 0, "again"}, {1, 1, "rude#@&#words"}, {0, 1, ""}}));
 }
 
-TEST_F(ServerTest, ComplaintsAgainstUnknownNamesAreIgnored) {
+TEST_F(TovrinTest, ComplaintsAgainstUnknownNamesAreIgnored) {
     auto ann = LoggedOn("ann");
     ann->Send("1001#@&#nudism#@&##@&#NOBODY");
     ann->Send("1001#@&#EVE");

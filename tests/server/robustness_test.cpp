@@ -6,14 +6,14 @@
 
 using Messages = std::vector<std::string>;
 
-TEST_F(ServerTest, OversizedMessageIsDroppedAndTheConnectionGoesOn) {
+TEST_F(TovrinTest, OversizedMessageIsDroppedAndTheConnectionGoesOn) {
     auto ann = LoggedOn("ann");
     ann->Send("3#@&#" + std::string(70 * 1024, 'x'));
     ann->Send("3#@&#Lounge");
     EXPECT_EQ(ann->Drain(), (Messages{"109#@&#Lounge", "105#@&#ann!(^)!127.0.0.1"}));
 }
 
-TEST_F(ServerTest, MessagesSplitOverWritesOrSharingOneAreAllHandled) {
+TEST_F(TovrinTest, MessagesSplitOverWritesOrSharingOneAreAllHandled) {
     auto ann = LoggedOn("ann");
     const QByteArray bytes(
         "3#@&#Lounge\0"
@@ -28,7 +28,7 @@ TEST_F(ServerTest, MessagesSplitOverWritesOrSharingOneAreAllHandled) {
                                       "113#@&#ann#@&#one", "113#@&#ann#@&#two"}));
 }
 
-TEST_F(ServerTest, MalformedAndUnknownMessagesAreIgnored) {
+TEST_F(TovrinTest, MalformedAndUnknownMessagesAreIgnored) {
     auto ann = LoggedOn("ann");
     const Messages ignored = {"",
                               "#@&#",
@@ -51,7 +51,7 @@ TEST_F(ServerTest, MalformedAndUnknownMessagesAreIgnored) {
     EXPECT_EQ(ann->Drain(), Messages{"103"});
 }
 
-TEST_F(ServerTest, RandomBytesNeitherCrashNorStopTheServer) {
+TEST_F(TovrinTest, RandomBytesNeitherCrashNorStopTheServer) {
     auto ann = LoggedOn("ann");
     ann->Send("3#@&#Lounge");
     auto bob = LoggedOn("bob");
@@ -72,7 +72,7 @@ TEST_F(ServerTest, RandomBytesNeitherCrashNorStopTheServer) {
     ASSERT_EQ(server_->Stop(), 0);
 }
 
-TEST_F(ServerTest, AMemberThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
+TEST_F(TovrinTest, AMemberThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
     auto bob = LoggedOn("bob");
     auto lazy = LoggedOn("lazy");
     SeatInRoom(*bob, *lazy, "lazy", "Lounge");

@@ -4,7 +4,7 @@
 
 using Messages = std::vector<std::string>;
 
-TEST_F(ServerTest, CreatingARoomAnnouncesItAndSeatsTheCreator) {
+TEST_F(TovrinTest, CreatingARoomAnnouncesItAndSeatsTheCreator) {
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     ann->Send("3#@&#Lounge");
@@ -18,7 +18,7 @@ TEST_F(ServerTest, CreatingARoomAnnouncesItAndSeatsTheCreator) {
     }
 }
 
-TEST_F(ServerTest, OwnerAdmitsAJoinerAndTheirLinesReachBoth) {
+TEST_F(TovrinTest, OwnerAdmitsAJoinerAndTheirLinesReachBoth) {
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     ann->Send("3#@&#Lounge");
@@ -36,7 +36,7 @@ TEST_F(ServerTest, OwnerAdmitsAJoinerAndTheirLinesReachBoth) {
     EXPECT_EQ(bob->Drain(), Messages{"113#@&#ann#@&#hello bob"});
 }
 
-TEST_F(ServerTest, OwnerRefusingAJoinerAnswersRejected) {
+TEST_F(TovrinTest, OwnerRefusingAJoinerAnswersRejected) {
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     ann->Send("3#@&#Lounge");
@@ -54,7 +54,7 @@ TEST_F(ServerTest, OwnerRefusingAJoinerAnswersRejected) {
     EXPECT_TRUE(bob->Drain().empty());
 }
 
-TEST_F(ServerTest, OwnerLeavingBeforeAnsweringRejectsTheJoiner) {
+TEST_F(TovrinTest, OwnerLeavingBeforeAnsweringRejectsTheJoiner) {
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     ann->Send("3#@&#Lounge");
@@ -67,7 +67,7 @@ TEST_F(ServerTest, OwnerLeavingBeforeAnsweringRejectsTheJoiner) {
     EXPECT_EQ(bob->Drain(), (Messages{"112", "116#@&#Lounge", "109#@&#Den"}));
 }
 
-TEST_F(ServerTest, LeavingTellsThoseWhoStayAndTheOwnerLeavingClosesTheRoom) {
+TEST_F(TovrinTest, LeavingTellsThoseWhoStayAndTheOwnerLeavingClosesTheRoom) {
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     auto cid = LoggedOn("cid");
@@ -91,7 +91,7 @@ TEST_F(ServerTest, LeavingTellsThoseWhoStayAndTheOwnerLeavingClosesTheRoom) {
     EXPECT_TRUE(bob->Drain().empty());
 }
 
-TEST_F(ServerTest, TheLastMemberLeavingClosesTheRoom) {
+TEST_F(TovrinTest, TheLastMemberLeavingClosesTheRoom) {
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     ann->Send("3#@&#Lounge");
@@ -102,7 +102,7 @@ TEST_F(ServerTest, TheLastMemberLeavingClosesTheRoom) {
     EXPECT_EQ(Connect()->LogOn("cid", "pw"), Messages{"001#@&#Den"});
 }
 
-TEST_F(ServerTest, JoinBuddyFollowsTheBuddyOrSaysWhyNot) {
+TEST_F(TovrinTest, JoinBuddyFollowsTheBuddyOrSaysWhyNot) {
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     bob->Send("17#@&#ann");

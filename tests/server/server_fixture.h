@@ -9,7 +9,7 @@
 #include "tovrin_process.h"
 
 // One fresh server per test, and clients that sign up and log on in one call.
-class ServerTest : public ::testing::Test {
+class TovrinTest : public ::testing::Test {
   protected:
     static constexpr const char* kAddress = "127.0.0.1";
 
