@@ -34,7 +34,7 @@ class TovrinTest : public ::testing::Test {
         return client;
     }
 
-    // ann owns the room, bob is asked in and admitted; both have read everything so far.
+    // The owner creates the room and admits the joiner; both have read everything so far.
     void SeatInRoom(ChatTestClient& owner, ChatTestClient& joiner, const std::string& joinerName,
                     const std::string& room) {
         owner.Send("3#@&#" + room);
