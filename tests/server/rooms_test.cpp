@@ -117,3 +117,17 @@ TEST_F(TovrinTest, JoinBuddyFollowsTheBuddyOrSaysWhyNot) {
     bob->Send("17#@&#ANN");
     EXPECT_EQ(ann->NextWithCode("111"), "111#@&#bob");
 }
+
+TEST_F(TovrinTest, JoiningAnotherRoomLeavesTheOldOne) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    auto cid = LoggedOn("cid");
+    SeatInRoom(*ann, *bob, "bob", "Lounge");
+    cid->Send("3#@&#Den");
+    cid->NextWithCode("105");
+    bob->Send("2#@&#Den");
+    cid->NextWithCode("111");
+    cid->Send("16#@&#YES#@&#BOB");
+    EXPECT_EQ(bob->NextWithCode("105"), "105#@&#cid!(^)!127.0.0.1#@&#bob!(^)!127.0.0.1");
+    EXPECT_EQ(ann->NextWithCode("107"), "107#@&#bob");
+}
