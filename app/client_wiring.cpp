@@ -40,7 +40,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     actions.newDocument = [this] { document_->OnNewDocument(); };
     actions.openDocument = [this] { OpenDocumentFile(); };
     frame_ = std::make_unique<CMainFrame>(
-        *settings_, session_, sender_, *boxes_,
+        *settings_, paths_, session_, sender_, *boxes_,
         InfoPageWidgets{membersPane_.get(), buddyPane_.get(), membersPane_.get()}, actions);
     cams_.Bind(frame_->camGrid());
     logOnPrompt_.SetParentWindow(frame_.get());

@@ -14,6 +14,7 @@
 #include "app/splitter.h"
 #include "chat/room_chat_dlg.h"
 #include "panes/rooms_pane.h"
+#include "session/file_paths.h"
 #include "web/web_browser_view.h"
 #include "webcam/yarnlet_view.h"
 
@@ -38,16 +39,16 @@ bool IsInside(const QWidget* widget, const QWidget* container) {
 }
 }  // namespace
 
-CMainFrame::CMainFrame(const Settings& settings, const SessionState& session, MessageSender& sender,
-                       BoxService& boxes, InfoPageWidgets pages, FrameActions actions,
-                       QWidget* parent)
+CMainFrame::CMainFrame(const Settings& settings, const FilePaths& paths,
+                       const SessionState& session, MessageSender& sender, BoxService& boxes,
+                       InfoPageWidgets pages, FrameActions actions, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
       session_(session),
       sender_(sender),
       boxes_(boxes),
       actions_(std::move(actions)),
-      signUp_(std::make_unique<SignUpLauncher>(*this, SignUpProgramCandidates())) {
+      signUp_(std::make_unique<SignUpLauncher>(*this, paths.signUpProgramCandidates())) {
     OnCreate();
     OnCreateClient(pages);
     UpdateCommandStates();

@@ -16,6 +16,7 @@ class CSplitter;
 class CWebBrowserView;
 class CYarnletView;
 class DropDownToolButton;
+class FilePaths;
 class MessageSender;
 class QAction;
 class QComboBox;
@@ -44,9 +45,9 @@ class CMainFrame : public QMainWindow,
                    public BrowsingFrame {
     Q_OBJECT
   public:
-    CMainFrame(const Settings& settings, const SessionState& session, MessageSender& sender,
-               BoxService& boxes, InfoPageWidgets pages, FrameActions actions,
-               QWidget* parent = nullptr);
+    CMainFrame(const Settings& settings, const FilePaths& paths, const SessionState& session,
+               MessageSender& sender, BoxService& boxes, InfoPageWidgets pages,
+               FrameActions actions, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     void SetNetworkStatus(const QString& text, int width) override;

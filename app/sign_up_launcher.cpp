@@ -5,14 +5,6 @@
 #include <QFileInfo>
 #include <QWidget>
 
-namespace {
-#if defined(Q_OS_WIN)
-const QString kSignUpProgram = QStringLiteral("Kestrup.exe");
-#else
-const QString kSignUpProgram = QStringLiteral("kestrup");
-#endif
-}  // namespace
-
 SignUpLauncher::SignUpLauncher(QWidget& owner, QStringList candidates, int limitMs)
     : owner_(owner), candidates_(std::move(candidates)) {
     limit_.setSingleShot(true);
@@ -55,9 +47,4 @@ void SignUpLauncher::OnEnded() {
     limit_.stop();
     owner_.setEnabled(true);
     emit signUpEnded();
-}
-
-QStringList SignUpProgramCandidates() {
-    return {QDir::current().filePath(kSignUpProgram),
-            QDir(QCoreApplication::applicationDirPath()).filePath(kSignUpProgram)};
 }

@@ -32,7 +32,3 @@ class SignUpLauncher : public QObject {
     QProcess process_;
     QTimer limit_;
 };
-
-// Where the sign-up program is looked for: the working directory, then beside this
-// program's executable.
-QStringList SignUpProgramCandidates();

@@ -1,10 +1,10 @@
 #include "app/yarnlet_app.h"
 
-#include <QIcon>
 #include <QScreen>
 
 #include "app/client_wiring.h"
 #include "app/main_frame.h"
+#include "app/toolbar_icons.h"
 #include "app/yarnlet_doc.h"
 #include "session/box_service.h"
 #include "session/server_session.h"
@@ -47,7 +47,7 @@ bool CYarnletApp::InitInstance() {
 
 void CYarnletApp::ShowMainWindow() {
     QWidget& frame = wiring_->mainWindow();
-    frame.setWindowIcon(QIcon(QStringLiteral(":/icons/ovalo.svg")));
+    frame.setWindowIcon(OvaloIcon());
     frame.setWindowTitle(kMainWindowTitle);
     wiring_->ActivateWebView();
     // Without a window manager a maximise request is ignored: start at the screen's size.

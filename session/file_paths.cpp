@@ -1,5 +1,6 @@
 #include "session/file_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "session/settings.h"
@@ -9,6 +10,11 @@ const QString kHostsFile = QStringLiteral("hosts.txt");
 const QString kLogOnFile = QStringLiteral("username.txt");
 const QString kBuddyFileSuffix = QStringLiteral("pallist.txt");
 const QString kWatcherFileSuffix = QStringLiteral("paspallist.txt");
+#if defined(Q_OS_WIN)
+const QString kSignUpProgram = QStringLiteral("Kestrup.exe");
+#else
+const QString kSignUpProgram = QStringLiteral("kestrup");
+#endif
 
 bool NeedsEncoding(QChar c) {
     static const QString kUnsafe = QStringLiteral("/\\%:*?\"<>|");
@@ -44,6 +50,11 @@ QString FilePaths::buddyFile(const QString& userName) const {
 
 QString FilePaths::watcherFile(const QString& userName) const {
     return dataFolder() + SafeFileNamePart(userName) + kWatcherFileSuffix;
+}
+
+QStringList FilePaths::signUpProgramCandidates() const {
+    return {inWorkingFolder(kSignUpProgram),
+            QDir(QCoreApplication::applicationDirPath()).filePath(kSignUpProgram)};
 }
 
 QString SafeFileNamePart(const QString& userName) {

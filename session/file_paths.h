@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Settings;
 
@@ -17,6 +18,9 @@ class FilePaths {
     QString dataFolder() const;
     QString buddyFile(const QString& userName) const;
     QString watcherFile(const QString& userName) const;
+    // Where the sign-up program is looked for: the working folder, then beside this
+    // program's executable.
+    QStringList signUpProgramCandidates() const;
 
   private:
     QString inWorkingFolder(const QString& name) const;

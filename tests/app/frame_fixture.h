@@ -58,6 +58,7 @@ struct FrameFixture : SessionFixture {
     QWidget buddyPage;
     CMainFrame frame{
         settings,
+        paths,
         session,
         connection,
         boxes,
