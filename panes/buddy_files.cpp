@@ -1,7 +1,5 @@
 #include "panes/buddy_files.h"
 
-#include <QFileInfo>
-
 #include "session/file_paths.h"
 #include "session/line_file.h"
 #include "session/session_state.h"
@@ -33,16 +31,5 @@ void BuddyFiles::AddWatcher(const QString& name) const {
 }
 
 void BuddyFiles::RemoveFromBuddyFile(const QString& name) const {
-    const QString path = buddyFile();
-    const auto lines = line_file::ReadLines(path);
-    if (!lines && QFileInfo::exists(path)) {
-        return;
-    }
-    QStringList kept;
-    for (const auto& line : lines.value_or(QStringList())) {
-        if (line.compare(name, Qt::CaseInsensitive) != 0) {
-            kept << line;
-        }
-    }
-    line_file::WriteLines(path, kept);
+    line_file::RemoveLinesIgnoringCase(buddyFile(), name);
 }

@@ -95,6 +95,20 @@ bool AppendLines(const QString& path, const QStringList& lines) {
     return file.write(bytes) == bytes.size();
 }
 
+bool RemoveLinesIgnoringCase(const QString& path, const QString& text) {
+    const auto lines = ReadLines(path);
+    if (!lines && QFileInfo::exists(path)) {
+        return false;
+    }
+    QStringList kept;
+    for (const auto& line : lines.value_or(QStringList())) {
+        if (line.compare(text, Qt::CaseInsensitive) != 0) {
+            kept << line;
+        }
+    }
+    return WriteLines(path, kept);
+}
+
 bool IsSingleLine(const QString& text) {
     return !text.isEmpty() && !text.contains(QLatin1Char('\r')) &&
            !text.contains(QLatin1Char('\n'));

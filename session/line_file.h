@@ -19,6 +19,9 @@ std::optional<QString> ReadLastLine(const QString& path);
 bool WriteLines(const QString& path, const QStringList& lines, Access access = Access::Normal);
 // Appends lines at the end; creates the file and its folder when missing.
 bool AppendLines(const QString& path, const QStringList& lines);
+// Removes every line equal to the text, ignoring case, and rewrites the rest in order. A
+// file that exists but cannot be read is left untouched; a missing one is written empty.
+bool RemoveLinesIgnoringCase(const QString& path, const QString& text);
 // True when the text can stand in a line file as one line: not empty, no CR or LF.
 bool IsSingleLine(const QString& text);
 

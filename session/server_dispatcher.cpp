@@ -9,13 +9,13 @@
 #include "protocol/text_case.h"
 #include "session/box_service.h"
 #include "session/file_paths.h"
+#include "session/line_file.h"
 #include "session/message_sender.h"
 #include "session/peer_connector.h"
 #include "session/server_hosts.h"
 #include "session/session_state.h"
 #include "session/settings.h"
 #include "session/ui_ports.h"
-#include "session/watcher_file.h"
 
 namespace {
 const QString kMembersCaption = QStringLiteral("Members In Room :");
@@ -201,7 +201,10 @@ void ServerDispatcher::OnRoomClosed(const ServerMessage& message) {
 }
 
 void ServerDispatcher::OnWatcherRemoved(const ServerMessage& message) {
-    RemoveWatcher(paths_.watcherFile(session_.userName), Text(message.field(1)));
+    const QString name = Text(message.field(1));
+    if (!name.isEmpty()) {
+        line_file::RemoveLinesIgnoringCase(paths_.watcherFile(session_.userName), name);
+    }
 }
 
 void ServerDispatcher::OnPeerChatOpen(const ServerMessage& message) {
