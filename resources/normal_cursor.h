@@ -5,7 +5,7 @@
 // While a modal window is open it shows the normal cursor, also during start-up, when the
 // application shows its wait cursor.
 class NormalCursorWhileModal {
-public:
+  public:
     NormalCursorWhileModal() : overridden_(QGuiApplication::overrideCursor() != nullptr) {
         if (overridden_) {
             QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -19,6 +19,6 @@ public:
     NormalCursorWhileModal(const NormalCursorWhileModal&) = delete;
     NormalCursorWhileModal& operator=(const NormalCursorWhileModal&) = delete;
 
-private:
+  private:
     bool overridden_;
 };
