@@ -35,9 +35,10 @@ void ServerSession::ConnectAndLogOn() {
     if (session_.online || connecting_) {
         return;
     }
+    // Set first: the log-on dialog serves events, and a Log_On chosen meanwhile must wait.
+    connecting_ = true;
     EnsureCredentials();
     hostsToTry_ = line_file::ReadLines(paths_.hostsFile()).value_or(QStringList());
-    connecting_ = true;
     TryNextHost();
 }
 
