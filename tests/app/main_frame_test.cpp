@@ -60,7 +60,7 @@ TEST_F(MainFrameTest, RoomListFromTheServerAndJoinByDoubleClick) {
     EXPECT_EQ(frame.roomsPane()->roomsList()->RowTexts(), (QStringList{"Lobby", "Games"}));
 
     DoubleClickRoom(1);
-    ASSERT_TRUE(Flush());
+    ASSERT_TRUE(SendProbe());
     EXPECT_EQ(server.received().mid(1, 1), QList<QByteArray>{"2#@&#Games"});
     CInfoTabCtrl* tabs = frame.infoTabs();
     EXPECT_EQ(tabs->currentPage(), 1);
@@ -83,7 +83,7 @@ TEST_F(MainFrameTest, RoomTextLineShowsTheHiddenChatWindowAndEnterSendsOneLine) 
 
     QTest::keyClicks(chat->input(), QStringLiteral("hello"));
     QTest::keyClick(chat->input(), Qt::Key_Return);
-    ASSERT_TRUE(Flush());
+    ASSERT_TRUE(SendProbe());
     EXPECT_EQ(server.received().mid(1), (QList<QByteArray>{"18#@&#hello", "probe 1"}));
 }
 
