@@ -7,6 +7,7 @@
 
 #include "panes/buddy_images.h"
 #include "panes/caption_static.h"
+#include "panes/context_menu_request.h"
 #include "panes/info_list_ctrl.h"
 #include "panes/members_pane.h"
 #include "protocol/client_messages.h"
@@ -202,12 +203,7 @@ void CBuddyListPane::JoinSelectedBuddy() {
 
 void CBuddyListPane::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    // A request from the keyboard carries no point inside the tree and shows nothing.
-    if (event->reason() != QContextMenuEvent::Mouse) {
-        return;
-    }
-    const QRect treeArea(buddyTree_->mapToGlobal(QPoint(0, 0)), buddyTree_->size());
-    if (treeArea.contains(event->globalPos())) {
+    if (IsMouseRequestInside(*event, *buddyTree_)) {
         ShowBuddyMenu(event->globalPos());
     }
 }

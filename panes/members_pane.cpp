@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "panes/caption_static.h"
+#include "panes/context_menu_request.h"
 #include "panes/info_list_ctrl.h"
 #include "panes/members_image.h"
 
@@ -61,12 +62,7 @@ void CMembersPane::PostComplaintOnSelected() {
 
 void CMembersPane::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    // A request from the keyboard carries no point inside the list and shows nothing.
-    if (event->reason() != QContextMenuEvent::Mouse) {
-        return;
-    }
-    const QRect listArea(membersList_->mapToGlobal(QPoint(0, 0)), membersList_->size());
-    if (listArea.contains(event->globalPos())) {
+    if (IsMouseRequestInside(*event, *membersList_)) {
         ShowUserMenu(event->globalPos());
     }
 }
