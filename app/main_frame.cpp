@@ -44,6 +44,7 @@ CMainFrame::CMainFrame(const Settings& settings, const FilePaths& paths,
                        InfoPageWidgets pages, FrameActions actions, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
+      paths_(paths),
       session_(session),
       sender_(sender),
       boxes_(boxes),
@@ -74,6 +75,7 @@ void CMainFrame::OnCreate() {
     CreateToolBar();
     CreateAddressBar();
     roomChat_ = std::make_unique<CRoomChatDlg>(sender_);
+    BuildFavoritesMenu();
     CreateAccelerators();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 
 #include "app/frame_actions.h"
@@ -67,6 +68,12 @@ class CMainFrame : public QMainWindow,
     void OnToolbarDropDown();
     void OnGetUpdate();
     void LaunchSignUp();
+    // Empties the Favorites popup and fills it from the Favorites folder.
+    void BuildFavoritesMenu();
+    // Shows the Favorites entry of the command in the web view.
+    void OnFavoriteCommand(int command);
+    // The address of each Favorites entry, in command order.
+    const QStringList& favoriteUrls() const { return favoriteUrls_; }
     // Applies the enabling rules of the commands.
     void UpdateCommandStates();
 
@@ -115,6 +122,7 @@ class CMainFrame : public QMainWindow,
     void SetCamColumnOpen(bool open);
 
     const Settings& settings_;
+    const FilePaths& paths_;
     const SessionState& session_;
     MessageSender& sender_;
     BoxService& boxes_;
@@ -132,6 +140,7 @@ class CMainFrame : public QMainWindow,
     QLabel* networkPane_ = nullptr;
     QLabel* encoderPane_ = nullptr;
     QMenu* favoritesMenu_ = nullptr;
+    QStringList favoriteUrls_;
     QAction* logOnAction_ = nullptr;
     QAction* logOffAction_ = nullptr;
     CSplitter* outer_ = nullptr;

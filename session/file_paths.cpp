@@ -52,6 +52,10 @@ QString FilePaths::watcherFile(const QString& userName) const {
     return dataFolder() + SafeFileNamePart(userName) + kWatcherFileSuffix;
 }
 
+QString FilePaths::favoritesFolder() const {
+    return settings_.favoritesFolder();
+}
+
 QStringList FilePaths::signUpProgramCandidates() const {
     return {inWorkingFolder(kSignUpProgram),
             QDir(QCoreApplication::applicationDirPath()).filePath(kSignUpProgram)};

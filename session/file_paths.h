@@ -18,6 +18,8 @@ class FilePaths {
     QString dataFolder() const;
     QString buddyFile(const QString& userName) const;
     QString watcherFile(const QString& userName) const;
+    // The user's Favorites folder, whose internet shortcuts fill the Favorites menu.
+    QString favoritesFolder() const;
     // Where the sign-up program is looked for: the working folder, then beside this
     // program's executable.
     QStringList signUpProgramCandidates() const;

@@ -116,6 +116,8 @@ struct SessionFixture {
         : previousDir(QDir::currentPath()), settings(folder.filePath(QStringLiteral("test.ini"))) {
         QDir::setCurrent(folder.path());
         settings.setValue(setting_keys::kDataFolder, folder.filePath(QStringLiteral("data")));
+        settings.setValue(setting_keys::kFavoritesFolder,
+                          folder.filePath(QStringLiteral("Favorites")));
         settings.setValue(setting_keys::kConnectTimeoutMs, 2000);
         settings.setValue(setting_keys::kWatcherListDelayMs, 20);
     }
