@@ -11,6 +11,7 @@
 #include "resources/message_box_service.h"
 #include "session/server_dispatcher.h"
 #include "session/server_session.h"
+#include "web/about_dlg.h"
 #include "web/web_browser_view.h"
 
 namespace {
@@ -39,6 +40,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     actions.logOff = [this] { connection_->LogOff(); };
     actions.newDocument = [this] { document_->OnNewDocument(); };
     actions.openDocument = [this] { OpenDocumentFile(); };
+    actions.about = [this] { CAboutDlg(*settings_, paths_, *boxes_, frame_.get()).exec(); };
     frame_ = std::make_unique<CMainFrame>(
         *settings_, paths_, session_, sender_, *boxes_,
         InfoPageWidgets{membersPane_.get(), buddyPane_.get(), membersPane_.get()}, actions);
