@@ -1,6 +1,7 @@
 #include "web/about_dlg.h"
 
 #include <QPushButton>
+#include <QShortcut>
 #include <QUrl>
 
 #include "resources/dialog_units.h"
@@ -17,6 +18,8 @@ CAboutDlg::CAboutDlg(const Settings& settings, const FilePaths& paths, BoxServic
     auto* placeholder = new QPushButton(QStringLiteral("Button1"), this);
     placeholder->setGeometry(units.ToPixels(1, 0, 253, 189));
     OnInitDialog(placeholder, settings, paths);
+    // The page takes the keys it is given, Escape too: the box still cancels on it.
+    new QShortcut(QKeySequence::Cancel, this, this, &QDialog::reject);
 }
 
 void CAboutDlg::OnInitDialog(QWidget* placeholder, const Settings& settings,

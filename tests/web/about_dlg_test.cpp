@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QImage>
@@ -104,11 +105,24 @@ TEST_F(AboutDlgTest, TheMakersNameStartsTheBrowserAndTheOkPictureCloses) {
     EXPECT_TRUE(about->isVisible());
 
     ASSERT_TRUE(ClickElement(about->htmlCtrl(), "okImage"));
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished.count() == 1; }, 5000));
     EXPECT_EQ(finished.first().first(), QDialog::Accepted);
     EXPECT_FALSE(about->isVisible());
     EXPECT_EQ(about->htmlCtrl().url(), QUrl::fromLocalFile(paths.dataFolder()));
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(AboutDlgTest, EscapeCancelsTheBox) {
+    ASSERT_TRUE(OpenAbout());
+    // A click on the page away from its links gives the page the keyboard.
+    QTest::mouseClick(about->htmlCtrl().focusProxy(), Qt::LeftButton, {},
+                      about->htmlCtrl().rect().bottomLeft() + QPoint(20, -20));
+    about->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about.get()));
+    QSignalSpy finished(about.get(), &QDialog::finished);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished.count() == 1; }, 5000));
+    EXPECT_EQ(finished.first().first(), QDialog::Rejected);
 }
 
 TEST_F(AboutDlgTest, TheMailPictureReachesTheMailProgram) {
