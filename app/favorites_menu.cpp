@@ -45,7 +45,7 @@ std::optional<QList<FolderEntry>> ListFolderUnsorted(const QString& folder) {
     for (const QFileInfo& info : infos) {
         entries.append({.name = info.fileName(),
                         .directory = info.isDir(),
-                        .hidden = info.fileName().startsWith(QLatin1Char('.')),
+                        .hidden = info.isHidden(),
                         .system = !info.isFile() && !info.isDir()});
     }
     return entries;
@@ -53,6 +53,10 @@ std::optional<QList<FolderEntry>> ListFolderUnsorted(const QString& folder) {
 
 int FillFavoritesMenu(const QString& folder, int firstIndex, QMenu& menu, QStringList& favoriteUrls,
                       const FolderLister& list) {
+    // No folder: an empty name must not stand for the root folder.
+    if (folder.isEmpty()) {
+        return firstIndex;
+    }
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     const std::optional<QList<FolderEntry>> entries = list(base);
     if (!entries) {

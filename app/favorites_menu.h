@@ -27,7 +27,8 @@ struct FolderEntry {
 // folder cannot be enumerated.
 using FolderLister = std::function<std::optional<QList<FolderEntry>>(const QString& folder)>;
 
-// The file system's own order (QDir unsorted); hidden means a name starting with ".".
+// The file system's own order (QDir unsorted); hidden as the platform has it (on Linux, a
+// name starting with ".").
 std::optional<QList<FolderEntry>> ListFolderUnsorted(const QString& folder);
 
 // Fills `menu` from `folder` and everything below it: first one popup per sub-folder whose
@@ -35,7 +36,8 @@ std::optional<QList<FolderEntry>> ListFolderUnsorted(const QString& folder);
 // nor system, whose name ends in ".url" exactly), each group sorted ignoring case with equal
 // names in enumeration order. Shortcuts are numbered from `firstIndex` on, depth-first, and
 // their addresses appended to `favoriteUrls` in that order (it holds the addresses numbered
-// before `firstIndex`). Returns the next free index.
+// before `firstIndex`). Returns the next free index; `firstIndex` when the folder is empty or
+// cannot be enumerated.
 int FillFavoritesMenu(const QString& folder, int firstIndex, QMenu& menu, QStringList& favoriteUrls,
                       const FolderLister& list = ListFolderUnsorted);
 

@@ -146,11 +146,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "blank=3584 full=3585",
                       {"", kSite + "full.url"}}));
 
-TEST(FavoritesMenu, AMissingFolderAddsNothing) {
+TEST(FavoritesMenu, AMissingOrEmptyFolderAddsNothing) {
     QTemporaryDir folder;
     QMenu menu;
     QStringList urls;
     EXPECT_EQ(FillFavoritesMenu(folder.filePath("missing"), 0, menu, urls), 0);
+    QStringList listed;
+    const FolderLister recording =
+        [&listed](const QString& folder) -> std::optional<QList<FolderEntry>> {
+        listed << folder;
+        return std::nullopt;
+    };
+    EXPECT_EQ(FillFavoritesMenu("", 0, menu, urls, recording), 0);
+    EXPECT_TRUE(listed.isEmpty());
     EXPECT_EQ(FillFavoritesMenu(folder.filePath("missing"), 7, menu, urls), 7);
     EXPECT_TRUE(menu.actions().isEmpty());
     EXPECT_TRUE(urls.isEmpty());
