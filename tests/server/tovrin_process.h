@@ -24,6 +24,8 @@ class TovrinProcess {
     const QString& databasePath() const { return databasePath_; }
     // Everything the server wrote to stderr so far.
     QByteArray log();
+    // True once the log holds the text, false when it did not come within the time.
+    bool WaitForLog(const QByteArray& text, int timeoutMs = 10000);
 
   private:
     QTemporaryDir folder_;
