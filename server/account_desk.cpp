@@ -141,9 +141,7 @@ void AccountDesk::Refuse(ClientId id, const std::string& why) {
     ChatSession* session = sessions_.Find(id);
     const std::string& address = session->link->peerAddress();
     if (throttle_.RecordFailure(address, LogOnThrottle::Clock::now())) {
-        LogEvent("too many failed log-ons from " + address +
-                 ": its log-ons are refused for a "
-                 "minute");
+        LogEvent("too many failed log-ons from " + address + ": refused for a minute");
     }
     session->link->Send(codes::kLogOnFailed);
 }
