@@ -13,9 +13,9 @@
 #include "server/client_connection.h"
 
 struct ConnectionLimits {
-    std::size_t maxConnections = 4096;
-    std::size_t maxConnectionsPerAddress = 128;
-    std::chrono::seconds logOnTimeout{30};
+    std::size_t maxConnections;
+    std::size_t maxConnectionsPerAddress;
+    std::chrono::seconds logOnTimeout;  // for a connection to log on in
 };
 
 // Accepts clients and owns their connections until each one is finished; beyond the limits
