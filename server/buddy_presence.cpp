@@ -40,7 +40,7 @@ void BuddyPresence::Add(ClientId adder, std::string_view buddy) {
         return;
     }
     store_.Run(
-        adder,
+        adder, "add the buddy " + Printable(buddy),
         [ownerId = sessions_.Find(adder)->accountId,
          name = std::string(buddy)](AccountStore& store) {
             auto account = store.Find(name);
@@ -86,7 +86,7 @@ void BuddyPresence::Remove(ClientId remover, std::string_view buddy) {
         return;
     }
     store_.Run(
-        remover,
+        remover, "remove the buddy " + Printable(buddy),
         [ownerId = session->accountId, name = std::string(buddy)](AccountStore& store) {
             if (const auto account = store.Find(name)) {
                 store.RemoveBuddy(ownerId, account->id);
