@@ -8,6 +8,7 @@
 #include "session/ui_ports.h"
 #include "webcam/cam_grid_geometry.h"
 #include "webcam/cam_player.h"
+#include "webcam/cam_repaint_pacer.h"
 
 class BoxService;
 class CCamWnd;
@@ -47,6 +48,7 @@ class CamRegistry : public CamGrid {
     const Settings& settings_;
     BoxService& boxes_;
     CamPlayerMaker makePlayer_;
+    CamRepaintPacer pacer_;
     std::vector<std::unique_ptr<CCamWnd>> camWindows_;
     std::unique_ptr<CCamWnd> ownCam_;
     QString camOwnUserName_;
