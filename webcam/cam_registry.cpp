@@ -1,6 +1,7 @@
 #include "webcam/cam_registry.h"
 
 #include <QWidget>
+#include <algorithm>
 
 #include "session/box_service.h"
 #include "session/settings.h"
