@@ -34,7 +34,6 @@ class CamRegistry : public CamGrid {
     // The remote camera windows in position order; the window in position n fills cell n.
     std::vector<CCamWnd*> camWindows() const;
     int camCount() const { return int(camWindows_.size()); }
-    QString camOwnUserName() const { return camOwnUserName_; }
     bool cellFlag(int cell) const { return cellFlags_.at(cell); }
     // The user's own camera window; null until it is opened.
     CCamWnd* ownCamWindow() const { return ownCam_.get(); }
