@@ -119,3 +119,6 @@ QString Settings::audioInput() const {
 quint16 Settings::encoderPort() const {
     return quint16(value(kEncoderPort, 7070).toUInt());
 }
+quint16 Settings::camStreamPort() const {
+    return quint16(value(kCamStreamPort, 7070).toUInt());
+}

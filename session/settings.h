@@ -33,6 +33,8 @@ class Settings {
     QString videoInput() const;
     QString audioInput() const;
     quint16 encoderPort() const;
+    // The port on which the camera grid fetches a member's camera stream.
+    quint16 camStreamPort() const;
 
     void setValue(const QString& key, const QVariant& value);
 
@@ -60,4 +62,5 @@ inline const QString kFavoritesFolder = QStringLiteral("FavoritesFolder");
 inline const QString kVideoInput = QStringLiteral("VideoInput");
 inline const QString kAudioInput = QStringLiteral("AudioInput");
 inline const QString kEncoderPort = QStringLiteral("EncoderPort");
+inline const QString kCamStreamPort = QStringLiteral("CamStreamPort");
 }  // namespace setting_keys
