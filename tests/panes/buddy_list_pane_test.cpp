@@ -146,6 +146,21 @@ TEST_F(BuddyListTest, WatchersAreAppendedOnlyAsSingleLines) {
     EXPECT_EQ(ReadFile(watcherFile()), "wanda\r\nwes\r\n");
 }
 
+TEST_F(BuddyListTest, AUserNameInOtherLettersUsesTheFilesAlreadyThere) {
+    const QString lowerCaseBuddies = buddyFile();
+    WriteFile(lowerCaseBuddies, "bob\r\n");
+    WriteFile(watcherFile(), "wes\r\n");
+    session.userName = QStringLiteral("Ann");
+    const int before = int(server.received().size());
+    ASSERT_TRUE(Serve("001#@&#Lobby"));
+    ASSERT_TRUE(server.WaitForMessages(before + 2));
+    EXPECT_EQ(server.received().mid(before), (QList<QByteArray>{"8#@&#bob#@&#", "7#@&#wes#@&#"}));
+
+    AddMemberAsBuddy("eve");
+    EXPECT_EQ(ReadFile(lowerCaseBuddies), "bob\r\neve\r\n");
+    EXPECT_EQ(QDir(paths.dataFolder()).entryList(QDir::Files).size(), 2);
+}
+
 TEST_F(BuddyListTest, AHostileUserNameKeepsTheFilesInsideTheDataFolder) {
     session.userName = QStringLiteral("../..\\up/x\n");
     AddMemberAsBuddy("eve");
