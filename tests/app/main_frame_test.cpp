@@ -89,6 +89,24 @@ TEST_F(MainFrameTest, RoomTextLineShowsTheHiddenChatWindowAndEnterSendsOneLine) 
     EXPECT_EQ(server.received().mid(1), (QList<QByteArray>{"18#@&#hello", "probe 1"}));
 }
 
+TEST_F(MainFrameTest, ServedRoomLinesStayOneLineWithTheirSenderAndDirectionIsolated) {
+    ASSERT_TRUE(LogOn());
+    const struct {
+        QByteArray message;
+        QString shown;
+    } cases[] = {
+        {"113#@&#eve#@&#hi\r\nann==>forged", "eve==>hi ann==>forged"},
+        {"113#@&#\xE2\x80\xAE"
+         "eve#@&#hi",
+         QString::fromUtf8("\u2068\u202Eeve\u2069==>hi")},
+    };
+    for (const auto& line : cases) {
+        ASSERT_TRUE(Serve(line.message));
+        EXPECT_TRUE(frame.roomChatDialog()->history()->toPlainText().endsWith(line.shown + "\n"))
+            << line.message.toStdString();
+    }
+}
+
 TEST_F(MainFrameTest, GotoCamOpensTheCamColumnAndGotoWebClosesIt) {
     EXPECT_EQ(frame.outerSplitter()->sizes().at(0), 280);
     EXPECT_EQ(camColumnWidth(), 0);
