@@ -36,10 +36,13 @@ void AppendLine(CChatEdit& edit, const QString& text) {
     const int firstBlock = end.blockNumber();
     const QStringView line(text);
     QString pieces;
-    pieces.reserve(text.size() + text.size() / kLinePieceLength + 1);
+    pieces.reserve(text.size() + (text.size() / kLinePieceLength + 1) * 3);
     qsizetype from = 0;
     do {
         const qsizetype to = PieceEnd(line, from);
+        if (from > 0) {
+            pieces += kContinuationMark;
+        }
         pieces += line.mid(from, to - from);
         pieces += u'\n';
         from = to;

@@ -13,17 +13,20 @@ bool IsEnter(const QKeyEvent& event) {
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
 
-// The text from start to end, with a line end between lines but none where a line goes on
-// in the next block.
+// The text from start to end, with a line end between lines but neither a line end nor the
+// continuation mark where a line goes on in the next block.
 QString LinesText(const QTextDocument& document, int start, int end) {
     QString text;
     for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() <= end;
          block = block.next()) {
-        if (block.position() > start && !ContinuesLine(block)) {
+        const bool continues = ContinuesLine(block);
+        if (block.position() > start && !continues) {
             text += u'\n';
         }
-        const int from = std::max(start, block.position()) - block.position();
-        const int to = std::min(end, block.position() + block.length() - 1) - block.position();
+        const int mark = continues ? int(kContinuationMark.size()) : 0;
+        const int from = std::max(std::max(start, block.position()) - block.position(), mark);
+        const int to =
+            std::max(std::min(end, block.position() + block.length() - 1) - block.position(), from);
         text += QStringView(block.text()).mid(from, to - from);
     }
     return text;

@@ -144,13 +144,31 @@ TEST_F(RoomChatDlgTest, ALongLineIsKeptInPiecesButCopiedWhole) {
     QTextDocument* history = chat.history()->document();
     EXPECT_GT(history->blockCount(), 5);
     for (QTextBlock block = history->begin(); block.isValid(); block = block.next()) {
-        EXPECT_LE(block.length() - 1, kLinePieceLength);
-        if (!block.text().isEmpty()) {
-            EXPECT_FALSE(block.text().front().isMark() || block.text().front().isLowSurrogate())
+        QString piece = block.text();
+        if (ContinuesLine(block)) {
+            ASSERT_TRUE(piece.startsWith(kContinuationMark)) << "block " << block.blockNumber();
+            piece.remove(0, kContinuationMark.size());
+            EXPECT_FALSE(piece.front().isMark() || piece.front().isLowSurrogate())
                 << "block " << block.blockNumber();
         }
+        EXPECT_LE(piece.size(), kLinePieceLength);
     }
     EXPECT_EQ(CopiedHistory(), "Welcome:\n" + line + "\nbob==>after\n");
+
+    // A selection from inside one piece into the continuation mark and the next piece.
+    const QTextBlock first = history->findBlockByNumber(1);
+    const QTextBlock second = first.next();
+    const int firstPiece = first.length() - 1;
+    for (const int intoSecond : {1, int(kContinuationMark.size()) + 3}) {
+        QTextCursor selection(history);
+        selection.setPosition(first.position() + firstPiece - 4);
+        selection.setPosition(second.position() + intoSecond, QTextCursor::KeepAnchor);
+        chat.history()->setTextCursor(selection);
+        chat.history()->copy();
+        const int copied = 4 + std::max(0, intoSecond - int(kContinuationMark.size()));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(firstPiece - 4, copied))
+            << intoSecond;
+    }
 }
 
 TEST_F(RoomChatDlgTest, SendAndEnterEachSendOneRoomTextAndEmptyTheInput) {
