@@ -51,6 +51,10 @@ class CMainFrame : public QMainWindow,
                FrameActions actions, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
+    // Shows the window maximised. Its restored size fits the screen's available area with
+    // room for a window manager's frame.
+    void ShowMaximized();
+
     void SetNetworkStatus(const QString& text, int width) override;
     void SetEncoderStatus(const QString& text, int width) override;
 

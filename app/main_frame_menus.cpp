@@ -58,11 +58,7 @@ void CMainFrame::CreateViewMenu() {
     QAction* bars = view->addAction(QStringLiteral("&Toolbar"));
     bars->setCheckable(true);
     bars->setChecked(true);
-    connect(bars, &QAction::toggled, this, [this](bool shown) {
-        for (QToolBar* bar : {toolBar_, animationBar_, addressBar_}) {
-            bar->setVisible(shown);
-        }
-    });
+    connect(bars, &QAction::toggled, this, [this](bool shown) { toolBar_->setVisible(shown); });
     QAction* status = view->addAction(QStringLiteral("&Status Bar"));
     status->setCheckable(true);
     status->setChecked(true);

@@ -50,6 +50,9 @@ class RecordingUi : public RoomsList,
     void SendBuddyList() override { log.Add("SendBuddyList"); }
     void SendWatcherList() override { log.Add("SendWatcherList"); }
     void AppendHistory(const QString& line) override { log.Add("AppendHistory " + line); }
+    void AppendRoomLine(const QString& sender, const QString& text) override {
+        log.Add("AppendRoomLine " + sender + " " + text);
+    }
     void ShowChatWindow() override {
         chatShown = true;
         log.Add("ShowChatWindow");
