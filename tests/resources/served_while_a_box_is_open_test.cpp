@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include "resources/message_box_service.h"
+#include "tests/session/logged_on_fixture.h"
+#include "tests/support/box_user.h"
+
+namespace {
+
+// The real connection and dispatch with real message boxes, under the offscreen platform.
+class ServedWhileABoxIsOpenTest : public ::testing::Test, public LoggedOnFixture {
+  protected:
+    ServedWhileABoxIsOpenTest() {
+        Attach(connection, dispatcher);
+        dispatcher.SetMainWindow(&mainWindow);
+        mainWindow.show();
+    }
+
+    bool HistoryHas(const QString& line) const {
+        return ui.log.calls.contains("AppendHistory " + line);
+    }
+    QString History() const { return ui.log.calls.filter("AppendHistory").join('|'); }
+
+    MessageBoxService realBoxes;
+    QWidget mainWindow;
+    ServerSession connection{settings, paths, session,
+                             SessionPorts{realBoxes, ui, ui, ui, ui, ui, ui}};
+    ServerDispatcher dispatcher{
+        settings, paths, session,
+        DispatchPorts{ui, ui, ui, ui, ui, ui, ui, realBoxes, connection, ui}};
+};
+
+TEST_F(ServedWhileABoxIsOpenTest, MessagesAfterAJoinQuestionAreDispatchedWhileItIsOpen) {
+    ASSERT_TRUE(LogOn());
+    QString historyWhileOpen;
+    BoxUser user;
+    user.When(&BoxUser::BoxIsOpen,
+              [&] {
+                  server.SendRaw(
+                      QByteArray("113#@&#carol#@&#hi\0"
+                                 "113#@&#carol#@&#again",
+                                 40));
+                  server.SendRaw(QByteArray("\0", 1));
+              })
+        .When([&] { return HistoryHas("carol==>again"); },
+              [&] {
+                  historyWhileOpen = History();
+                  EXPECT_EQ(BoxUser::OpenBox()->text(),
+                            "User BOB wants to join this room, allow ?");
+                  BoxUser::Answer(QMessageBox::Yes);
+              });
+    server.SendMessage("111#@&#bob");
+    ASSERT_TRUE(server.WaitForMessages(2, 10000));
+    EXPECT_EQ(historyWhileOpen, "AppendHistory carol==>hi|AppendHistory carol==>again");
+    EXPECT_EQ(server.received().at(1), "16#@&#YES#@&#BOB");
+}
+
+TEST_F(ServedWhileABoxIsOpenTest, ALineSentJustBeforeTheServerClosesIsNotLost) {
+    ASSERT_TRUE(LogOn());
+    bool shownWhileOpen = false;
+    BoxUser user;
+    user.When(&BoxUser::BoxIsOpen,
+              [&] {
+                  server.SendMessage("113#@&#carol#@&#bye");
+                  server.CloseClient();
+              })
+        .When([&] { return HistoryHas("carol==>bye") && !session.online; },
+              [&] {
+                  shownWhileOpen = BoxUser::BoxIsOpen();
+                  BoxUser::Answer(QMessageBox::Ok);
+              });
+    server.SendMessage("1000#@&#read this");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return user.done() && !BoxUser::BoxIsOpen(); }, 10000));
+    EXPECT_TRUE(shownWhileOpen);
+    EXPECT_TRUE(HistoryHas("carol==>bye"));
+}
+
+}  // namespace
