@@ -3,11 +3,11 @@
 #include <QScreen>
 
 #include "app/client_wiring.h"
+#include "app/first_log_on.h"
 #include "app/main_frame.h"
 #include "app/toolbar_icons.h"
 #include "app/yarnlet_doc.h"
 #include "session/box_service.h"
-#include "session/server_session.h"
 
 namespace {
 const QString kSettingsKey = QStringLiteral("Local AppWizard-Generated Applications");
@@ -39,9 +39,7 @@ bool CYarnletApp::InitInstance() {
         ShowMainWindow();
         return true;
     }
-    connect(&wiring_->connection(), &ServerSession::logOnSequenceEnded, this,
-            &CYarnletApp::ShowMainWindow, Qt::SingleShotConnection);
-    wiring_->document().OnNewDocument();
+    RunFirstLogOn(wiring_->connection(), wiring_->document(), [this] { ShowMainWindow(); });
     return true;
 }
 

@@ -68,9 +68,9 @@ struct BuddySessionFixture : LoggedOnFixture {
     ServerSession connection{settings, paths, session,
                              SessionPorts{boxes, ui, ui, members, ui, ui, ui}};
     CBuddyListPane buddies{paths, session, connection, boxes, members, ui};
-    ServerDispatcher dispatcher{
-        settings, paths, session,
-        DispatchPorts{ui, members, buddies, ui, ui, ui, ui, boxes, connection, ui}};
+    ServerDispatcher dispatcher{settings, paths, session,
+                                DispatchPorts{ui, members, buddies, ui, ui, ui, ui, boxes,
+                                              connection, connection, connection.names()}};
 };
 
 // The entries of the context menu that a request to the widget opens, as "text" or

@@ -28,9 +28,9 @@ class ServedWhileABoxIsOpenTest : public ::testing::Test, public LoggedOnFixture
     QWidget mainWindow;
     ServerSession connection{settings, paths, session,
                              SessionPorts{realBoxes, ui, ui, ui, ui, ui, ui}};
-    ServerDispatcher dispatcher{
-        settings, paths, session,
-        DispatchPorts{ui, ui, ui, ui, ui, ui, ui, realBoxes, connection, ui}};
+    ServerDispatcher dispatcher{settings, paths, session,
+                                DispatchPorts{ui, ui, ui, ui, ui, ui, ui, realBoxes, connection,
+                                              connection, connection.names()}};
 };
 
 TEST_F(ServedWhileABoxIsOpenTest, MessagesAfterAJoinQuestionAreDispatchedWhileItIsOpen) {
