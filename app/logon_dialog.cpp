@@ -7,6 +7,7 @@
 
 #include "resources/dialog_units.h"
 #include "resources/normal_cursor.h"
+#include "resources/window_placement.h"
 #include "session/box_service.h"
 #include "session/logon_file.h"
 
@@ -82,7 +83,8 @@ void CLogOnDlg::closeEvent(QCloseEvent* event) {
 
 LogOnAnswer LogOnDialogPrompt::AskForLogOn() {
     const NormalCursorWhileModal normalCursor;
-    CLogOnDlg dialog(logOnFile_, boxes_, parent_);
+    CLogOnDlg dialog(logOnFile_, boxes_, OwnerWindow(parent_));
+    KeepAboveProgramWindows(dialog);
     switch (dialog.exec()) {
         case QDialog::Accepted:
             return {.choice = LogOnAnswer::Choice::Ok, .credentialsLine = dialog.credentialsLine()};

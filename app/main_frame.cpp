@@ -74,6 +74,7 @@ void CMainFrame::OnCreate() {
     CreateToolBar();
     CreateAddressBar();
     roomChat_ = std::make_unique<CRoomChatDlg>(sender_);
+    roomChat_->PlaceBeside(this);
     CreateAccelerators();
 }
 

@@ -9,6 +9,7 @@
 #include "protocol/client_messages.h"
 #include "protocol/text_case.h"
 #include "resources/dialog_units.h"
+#include "resources/window_placement.h"
 #include "session/box_service.h"
 #include "session/message_sender.h"
 #include "session/wire_text.h"
@@ -96,6 +97,7 @@ void CComplaintDlg::SubmitComplaint() {
 }
 
 void PostComplaint(const QString& accused, MessageSender& sender, BoxService& boxes) {
-    CComplaintDlg dialog(accused, sender, boxes);
+    CComplaintDlg dialog(accused, sender, boxes, OwnerWindow());
+    KeepAboveProgramWindows(dialog);
     dialog.exec();
 }

@@ -11,14 +11,38 @@ CServerSocket::CServerSocket(std::size_t maxMessageLength, QObject* parent)
 }
 
 void CServerSocket::OnReceive() {
-    std::string message;
     do {
         const QByteArray bytes = readAll();
         framer_.Append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        while (framer_.Next(message)) {
-            if (handler_) {
-                handler_(message);
-            }
-        }
+        HandOutMessages();
     } while (bytesAvailable() > 0);
+}
+
+// Messages are taken out one at a time, in order. While one is handled, the next ones wait
+// for a queued call: when the handler opens a modal box, that call runs inside the box's
+// event loop, so the messages that came in the same read are not held up behind the box.
+void CServerSocket::HandOutMessages() {
+    std::string message;
+    while (framer_.Next(message)) {
+        if (framer_.hasMessage()) {
+            HandOutLater();
+        }
+        if (handler_) {
+            handler_(message);
+        }
+    }
+}
+
+void CServerSocket::HandOutLater() {
+    if (handOutQueued_) {
+        return;
+    }
+    handOutQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            handOutQueued_ = false;
+            HandOutMessages();
+        },
+        Qt::QueuedConnection);
 }

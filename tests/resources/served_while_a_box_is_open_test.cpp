@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <algorithm>
 
 #include "resources/message_box_service.h"
 #include "tests/session/logged_on_fixture.h"
@@ -23,6 +24,12 @@ class ServedWhileABoxIsOpenTest : public ::testing::Test, public LoggedOnFixture
         return ui.log.calls.contains("AppendHistory " + line);
     }
     QString History() const { return ui.log.calls.filter("AppendHistory").join('|'); }
+    static int OpenBoxCount() {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return int(std::count_if(windows.begin(), windows.end(), [](QWidget* window) {
+            return qobject_cast<QMessageBox*>(window) && window->isVisible();
+        }));
+    }
 
     MessageBoxService realBoxes;
     QWidget mainWindow;
@@ -76,6 +83,40 @@ TEST_F(ServedWhileABoxIsOpenTest, ALineSentJustBeforeTheServerClosesIsNotLost) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return user.done() && !BoxUser::BoxIsOpen(); }, 10000));
     EXPECT_TRUE(shownWhileOpen);
     EXPECT_TRUE(HistoryHas("carol==>bye"));
+}
+
+// Ten requesters, one of them twice, and a room line behind them: four questions open, the
+// room line shown meanwhile, every requester asked once.
+TEST_F(ServedWhileABoxIsOpenTest, JoinRequestBurstKeepsFourQuestionsOpenAndTheRoomServed) {
+    ASSERT_TRUE(LogOn());
+    QByteArray burst;
+    for (int i = 0; i < 10; ++i) {
+        burst += "111#@&#user" + QByteArray::number(i) + '\0';
+    }
+    for (const QByteArray message : {"111#@&#USER9", "113#@&#carol#@&#still here"}) {
+        burst += message + '\0';
+    }
+    int mostOpen = 0;
+    int asked = 0;
+    BoxUser user(15000);
+    user.When([&] { return HistoryHas("carol==>still here"); }, [&] { mostOpen = OpenBoxCount(); });
+    for (int i = 0; i < 10; ++i) {
+        user.When(&BoxUser::BoxIsOpen, [&] {
+            mostOpen = std::max(mostOpen, OpenBoxCount());
+            ++asked;
+            BoxUser::Answer(QMessageBox::Yes);
+        });
+    }
+    server.SendRaw(burst);
+    ASSERT_TRUE(server.WaitForMessages(11, 15000));
+    EXPECT_EQ(mostOpen, BoxQueue::kMaxOpen);
+    EXPECT_EQ(asked, 10);
+    ASSERT_TRUE(SendProbe());
+    QList<QByteArray> answers = server.received().mid(1, 10);
+    std::sort(answers.begin(), answers.end());
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(answers.at(i), "16#@&#YES#@&#USER" + QByteArray::number(i));
+    }
 }
 
 }  // namespace
