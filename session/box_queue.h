@@ -17,7 +17,7 @@ class BoxQueue {
     using AnswerHandler = std::function<void(BoxAnswer)>;
 
     static constexpr int kMaxOpen = 4;
-    static constexpr std::size_t kMaxWaiting = 1000;
+    static constexpr std::size_t kMaxWaiting = 10000;
 
     explicit BoxQueue(BoxService& boxes) : boxes_(boxes) {}
 
