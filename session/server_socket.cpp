@@ -12,7 +12,7 @@ CServerSocket::CServerSocket(std::size_t maxMessageLength, QObject* parent)
 
 void CServerSocket::OnReceive() {
     do {
-        const QByteArray bytes = readAll();
+        const QByteArray bytes = isReadable() ? readAll() : QByteArray();
         framer_.Append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         HandOutMessages();
     } while (bytesAvailable() > 0);

@@ -27,7 +27,7 @@ bool CSignUpSocket::Send(const std::string& text) {
 
 void CSignUpSocket::OnReceive() {
     do {
-        const QByteArray bytes = readAll();
+        const QByteArray bytes = isReadable() ? readAll() : QByteArray();
         framer_.Append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         HandOutReplies();
     } while (bytesAvailable() > 0);
