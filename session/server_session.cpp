@@ -75,6 +75,7 @@ void ServerSession::RetryLogOn() {
         SendToServer(ComposeLogOn(session_.credentialsLine.toStdString()));
         return;
     }
+    // The dialog served events: a Log_On may have started a sequence meanwhile.
     if (!connecting_) {
         connecting_ = true;
         ConnectToListedHosts();
