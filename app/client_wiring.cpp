@@ -56,10 +56,12 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     dispatcher_ = std::make_unique<ServerDispatcher>(
         *settings_, paths_, session_,
         DispatchPorts{frame_->roomsList(), *membersPane_, *buddyPane_, frame_->roomChat(), cams_,
-                      *frame_, *peers_, *boxes_, sender_, logOnPrompt_});
+                      *frame_, *peers_, *boxes_, sender_, *connection_, connection_->names()});
     dispatcher_->SetMainWindow(frame_.get());
     connection_->socket().SetMessageHandler(
         [this](std::string_view text) { dispatcher_->DispatchServerMessage(text); });
+    QObject::connect(connection_.get(), &ServerSession::connectionClosed, dispatcher_.get(),
+                     &ServerDispatcher::OnConnectionClosed);
     QObject::connect(membersPane_.get(), &CMembersPane::complaintRequested, frame_.get(),
                      [this](const QString& name) { PostComplaint(name, sender_, *boxes_); });
     document_ = std::make_unique<CYarnletDoc>(*connection_);

@@ -87,6 +87,7 @@ void CMainFrame::OnCreate() {
     CreateToolBar();
     CreateAddressBar();
     roomChat_ = std::make_unique<CRoomChatDlg>(sender_);
+    roomChat_->PlaceBeside(this);
     BuildFavoritesMenu();
     CreateAccelerators();
 }

@@ -1,11 +1,11 @@
 #include "app/yarnlet_app.h"
 
 #include "app/client_wiring.h"
+#include "app/first_log_on.h"
 #include "app/main_frame.h"
 #include "app/toolbar_icons.h"
 #include "app/yarnlet_doc.h"
 #include "session/box_service.h"
-#include "session/server_session.h"
 
 namespace {
 const QString kSettingsKey = QStringLiteral("Local AppWizard-Generated Applications");
@@ -37,9 +37,7 @@ bool CYarnletApp::InitInstance() {
         ShowMainWindow();
         return true;
     }
-    connect(&wiring_->connection(), &ServerSession::logOnSequenceEnded, this,
-            &CYarnletApp::ShowMainWindow, Qt::SingleShotConnection);
-    wiring_->document().OnNewDocument();
+    RunFirstLogOn(wiring_->connection(), wiring_->document(), [this] { ShowMainWindow(); });
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "chat/append_line.h"
 #include "chat/chat_edit.h"
@@ -56,8 +58,27 @@ void CRoomChatDlg::AppendRoomLine(const QString& sender, const QString& text) {
 
 // Each time the window opens, typing goes to the input.
 void CRoomChatDlg::ShowChatWindow() {
+    if (!isVisible()) {
+        MoveBesideWindow();
+    }
     m_input->setFocus();
     show();
+}
+
+void CRoomChatDlg::MoveBesideWindow() {
+    if (!besideWindow_ || !besideWindow_->isVisible()) {
+        return;
+    }
+    // Its own frame is not known before it is first shown: take the other window's.
+    const QRect beside = besideWindow_->frameGeometry();
+    const QSize frameSize = size() + beside.size() - besideWindow_->geometry().size();
+    const QRect screen = besideWindow_->screen()->availableGeometry();
+    const int right = std::min(beside.right(), screen.right());
+    const int left =
+        std::max({right - frameSize.width() + 1, beside.center().x() + 1, screen.left()});
+    const int top = std::clamp(beside.center().y() - frameSize.height() / 2, screen.top(),
+                               std::max(screen.top(), screen.bottom() - frameSize.height() + 1));
+    move(left, top);
 }
 
 void CRoomChatDlg::HideChatWindow() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include "session/ui_ports.h"
 
@@ -22,6 +23,9 @@ class CRoomChatDlg : public QDialog, public RoomChatWindow {
     void ShowChatWindow() override;
     void HideChatWindow() override;
     bool IsChatWindowShown() const override;
+    // The window it opens beside: at that window's right edge, off its centre, where the
+    // boxes and dialogs shown over it open.
+    void PlaceBeside(QWidget* window) { besideWindow_ = window; }
 
     CChatEdit* history() const { return m_history; }
     CChatEdit* input() const { return m_input; }
@@ -29,6 +33,7 @@ class CRoomChatDlg : public QDialog, public RoomChatWindow {
 
   private:
     void PlaceControls();
+    void MoveBesideWindow();
     void OnSend();
     void SendLine(const QString& text);
 
@@ -37,4 +42,5 @@ class CRoomChatDlg : public QDialog, public RoomChatWindow {
     CChatEdit* m_input;
     QLabel* typeLabel_;
     QPushButton* sendButton_;
+    QPointer<QWidget> besideWindow_;
 };

@@ -33,10 +33,6 @@ QString NameKey(const QString& name) {
     return name.toCaseFolded();
 }
 
-std::string Bytes(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 // The list files are sent newest line first.
 QStringList Reversed(const QStringList& names) {
     QStringList reversed;
@@ -45,11 +41,11 @@ QStringList Reversed(const QStringList& names) {
     return reversed;
 }
 
-std::vector<std::string> Bytes(const QStringList& names) {
+std::vector<std::string> Bytes(const MessageSender& sender, const QStringList& names) {
     std::vector<std::string> bytes;
     bytes.reserve(std::size_t(names.size()));
     for (const auto& name : names) {
-        bytes.push_back(Bytes(name));
+        bytes.push_back(sender.WireBytes(name));
     }
     return bytes;
 }
@@ -139,14 +135,14 @@ void CBuddyListPane::AddWatcher(const QString& name) {
 void CBuddyListPane::SendBuddyList() {
     buddyNames_ = Reversed(files_.ReadBuddyFile().value_or(QStringList()));
     if (!buddyNames_.isEmpty()) {
-        sender_.SendToServer(ComposeBuddyList(Bytes(buddyNames_)));
+        sender_.SendToServer(ComposeBuddyList(Bytes(sender_, buddyNames_)));
     }
 }
 
 void CBuddyListPane::SendWatcherList() {
     const QStringList watchers = Reversed(files_.ReadWatcherFile().value_or(QStringList()));
     if (!watchers.isEmpty()) {
-        sender_.SendToServer(ComposeWatcherList(Bytes(watchers)));
+        sender_.SendToServer(ComposeWatcherList(Bytes(sender_, watchers)));
     }
 }
 
@@ -167,7 +163,7 @@ void CBuddyListPane::AddBuddy(const QString& name, QObject* boxOwner) {
     }
     buddyNames_.prepend(name);
     ShowBuddyOnline(name);
-    sender_.SendToServer(ComposeAddBuddy(Bytes(name)));
+    sender_.SendToServer(ComposeAddBuddy(sender_.WireBytes(name)));
 }
 
 QString CBuddyListPane::SelectedText() const {
@@ -183,7 +179,7 @@ void CBuddyListPane::RemoveBuddy(const QString& name) {
     buddyNames_.removeIf(
         [&name](const QString& known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
     delete buddyNodes_.take(NameKey(name));
-    sender_.SendToServer(ComposeRemoveBuddy(Bytes(name)));
+    sender_.SendToServer(ComposeRemoveBuddy(sender_.WireBytes(name)));
 }
 
 void CBuddyListPane::JoinBuddy(const QString& name) {
@@ -194,7 +190,7 @@ void CBuddyListPane::JoinBuddy(const QString& name) {
     }
     members_.ClearMembers();
     cams_.CloseAllCamViews();
-    sender_.SendToServer(ComposeJoinBuddy(Bytes(name)));
+    sender_.SendToServer(ComposeJoinBuddy(sender_.WireBytes(name)));
 }
 
 // A right click selects the entry under the pointer; on an empty place the selected entry

@@ -83,7 +83,7 @@ void RoomsPane::JoinSelectedRoom() {
     if (!room) {
         return;
     }
-    sender_.SendToServer(ComposeJoinRoom(room->toUtf8().toStdString()));
+    sender_.SendToServer(ComposeJoinRoom(sender_.WireBytes(*room)));
     pages_.HidePage(info_page::kRoomInfo);
     pages_.SelectTabQuietly(info_page::kMembersInfo);
     members_.SetMembersCaption(kWaitingCaption);

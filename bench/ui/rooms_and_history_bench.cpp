@@ -54,7 +54,7 @@ struct RoomsPage {
     ServerDispatcher dispatcher{
         fixture.settings, fixture.paths, fixture.session,
         DispatchPorts{rooms, fixture.ui, fixture.ui, chat, fixture.ui, fixture.ui, fixture.ui,
-                      fixture.boxes, fixture.ui, fixture.ui}};
+                      fixture.boxes, fixture.ui, fixture.ui, fixture.ui.names}};
 };
 
 void BM_ReplaceRoomList(benchmark::State& state) {

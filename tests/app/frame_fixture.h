@@ -31,7 +31,8 @@ struct FrameFixture : LoggedOnFixture {
     ServerSession connection{
         settings, paths, session,
         SessionPorts{boxes, frame, frame.roomsList(), ui, ui, frame.camGrid(), ui}};
-    ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{frame.roomsList(), ui, ui, frame.roomChat(),
-                                              frame.camGrid(), frame, ui, boxes, connection, ui}};
+    ServerDispatcher dispatcher{
+        settings, paths, session,
+        DispatchPorts{frame.roomsList(), ui, ui, frame.roomChat(), frame.camGrid(), frame, ui,
+                      boxes, connection, connection, connection.names()}};
 };

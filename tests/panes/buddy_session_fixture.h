@@ -65,9 +65,9 @@ struct BuddySessionFixture : LoggedOnFixture {
     ServerSession connection{settings, paths, session,
                              SessionPorts{boxes, ui, ui, members, ui, ui, ui}};
     CBuddyListPane buddies{paths, session, connection, boxes, members, ui};
-    ServerDispatcher dispatcher{
-        settings, paths, session,
-        DispatchPorts{ui, members, buddies, ui, ui, ui, ui, boxes, connection, ui}};
+    ServerDispatcher dispatcher{settings, paths, session,
+                                DispatchPorts{ui, members, buddies, ui, ui, ui, ui, boxes,
+                                              connection, connection, connection.names()}};
 };
 
 // A right click at the widget's point, sent to its window as a user's click arrives, so

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "session/file_paths.h"
+#include "session/log_on_retry.h"
 #include "session/message_sender.h"
 #include "session/session_state.h"
 #include "session/settings.h"
 #include "session/ui_ports.h"
+#include "session/wire_text.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_box_service.h"
 
@@ -32,6 +34,7 @@ class RecordingUi : public RoomsList,
                     public ColumnSwitch,
                     public PeerChatWindows,
                     public LogOnPrompt,
+                    public LogOnRetry,
                     public MessageSender {
   public:
     void ReplaceRoomList(const QStringList& parts) override {
@@ -96,11 +99,13 @@ class RecordingUi : public RoomsList,
         peerSockets.emplace_back(socket);
         log.Add("OpenPeerChat " + address + " " + name);
     }
-    bool AskForLogOn() override {
+    LogOnAnswer AskForLogOn() override {
         ++logOnPrompts;
-        return onLogOnPrompt ? onLogOnPrompt() : false;
+        return onLogOnPrompt ? onLogOnPrompt() : LogOnAnswer{};
     }
+    void RetryLogOn() override { log.Add("RetryLogOn"); }
     void SendToServer(const std::string& text) override { sent << QString::fromStdString(text); }
+    std::string WireBytes(const QString& text) const override { return names.ToWire(text); }
 
     CallLog log;
     QStringList sent;
@@ -110,7 +115,8 @@ class RecordingUi : public RoomsList,
     EncoderRunState encoderState = EncoderRunState::Stopped;
     std::vector<std::unique_ptr<QTcpSocket>> peerSockets;
     int logOnPrompts = 0;
-    std::function<bool()> onLogOnPrompt;
+    std::function<LogOnAnswer()> onLogOnPrompt;
+    WireNames names;
 };
 
 // A working directory and data folder of its own, with settings in an INI file there.

@@ -76,8 +76,9 @@ TEST_F(ServerSessionTest, AsksForTheLogOnUntilTheFileHoldsALine) {
     ui.onLogOnPrompt = [&] {
         if (ui.logOnPrompts == 2) {
             LogOnFile(paths).Write("bob", "");
+            return LogOnAnswer{.choice = LogOnAnswer::Choice::Ok, .credentialsLine = "bob:"};
         }
-        return ui.logOnPrompts == 2;
+        return LogOnAnswer{};
     };
     ASSERT_TRUE(LogOnAndWait());
     EXPECT_EQ(ui.logOnPrompts, 2);
