@@ -54,6 +54,7 @@ class ServerSession : public QObject, public MessageSender {
   private:
     void EnsureCredentials();
     void TryNextHost();
+    void BindLocalAddress();
     void OnConnected();
     void OnConnectFailed();
     void OnSocketError(QAbstractSocket::SocketError error);

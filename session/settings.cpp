@@ -97,3 +97,9 @@ QString Settings::audioInput() const {
 quint16 Settings::encoderPort() const {
     return quint16(value(kEncoderPort, 7070).toUInt());
 }
+QString Settings::encoderProfile() const {
+    return value(kEncoderProfile, QString()).toString();
+}
+QString Settings::localAddress() const {
+    return value(kLocalAddress, QString()).toString();
+}
