@@ -106,7 +106,8 @@ void CMainFrame::OnCreateClient(InfoPageWidgets pages) {
 
 void CMainFrame::BuildInfoPages(InfoPageWidgets pages) {
     CInfoTabCtrl* tabs = adview_->infoTabs();
-    roomsPane_ = new RoomsPane(sender_, *pages.members, *camView_, *tabs);
+    CamGrid& cams = pages.cams ? *pages.cams : static_cast<CamGrid&>(*camView_);
+    roomsPane_ = new RoomsPane(sender_, *pages.members, cams, *tabs);
     tabs->AddPage(QStringLiteral("Room Info"), roomsPane_);
     tabs->AddPage(QStringLiteral("Members Info"), pages.membersPage);
     tabs->AddPage(QStringLiteral("Buddy List"), pages.buddyPage);

@@ -30,18 +30,20 @@
 #include "tests/support/recording_box_service.h"
 
 // One whole client, its main window shown, with a working folder, settings file and data
-// folder of its own; it logs on to the server on 127.0.0.1 with the given credentials line.
-// Boxes are recorded and answered by the script in boxes.
+// folder of its own; it logs on to the server on 127.0.0.1 with the given credentials line,
+// from its own local address, and broadcasts the test sources on that address and the given
+// port. Boxes are recorded and answered by the script in boxes.
 class OvaloClient {
   public:
     static constexpr int kWaitMs = 10000;
 
-    OvaloClient(const QByteArray& credentials, quint16 serverPort) {
+    OvaloClient(const QByteArray& credentials, quint16 serverPort, const QString& localAddress,
+                quint16 camPort) {
         line_file::WriteLines(folder_.filePath(QStringLiteral("hosts.txt")),
                               {QStringLiteral("127.0.0.1")});
         line_file::WriteLines(folder_.filePath(QStringLiteral("username.txt")),
                               {QString::fromUtf8(credentials)});
-        WriteSettings(serverPort);
+        WriteSettings(serverPort, localAddress, camPort);
         wiring_ =
             std::make_unique<ClientWiring>(ClientPlace{settingsFile(), folder_.path(), &boxes});
         frame().resize(1500, 900);
@@ -117,9 +119,14 @@ class OvaloClient {
   private:
     QString settingsFile() const { return folder_.filePath(QStringLiteral("ovalo.ini")); }
 
-    void WriteSettings(quint16 serverPort) const {
+    void WriteSettings(quint16 serverPort, const QString& localAddress, quint16 camPort) const {
         QSettings ini(settingsFile(), QSettings::IniFormat);
         ini.setValue(setting_keys::kServerPort, serverPort);
+        ini.setValue(setting_keys::kLocalAddress, localAddress);
+        ini.setValue(setting_keys::kEncoderPort, camPort);
+        ini.setValue(setting_keys::kVideoInput,
+                     QStringLiteral("videotestsrc is-live=true pattern=ball"));
+        ini.setValue(setting_keys::kAudioInput, QStringLiteral("audiotestsrc is-live=true"));
         ini.setValue(setting_keys::kDataFolder, folder_.filePath(QStringLiteral("data")));
         ini.setValue(setting_keys::kWatcherListDelayMs, 10);
     }

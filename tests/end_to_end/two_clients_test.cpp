@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
 #include <memory>
 
 #include "tests/end_to_end/ovalo_client.h"
@@ -20,13 +21,31 @@ template <typename Read, typename Value>
     return ::testing::AssertionFailure() << "still " << ::testing::PrintToString(read());
 }
 
+// Each client has a loopback address of its own, as two machines would.
+const QString kAnnAddress = QStringLiteral("127.0.0.1");
+const QString kBobAddress = QStringLiteral("127.0.0.2");
+
+// A port free on both clients' addresses, for their broadcasts; 0 when none was found.
+quint16 FreeCamPort() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QTcpServer onAnns;
+        onAnns.listen(QHostAddress(kAnnAddress), 0);
+        QTcpServer onBobs;
+        if (onBobs.listen(QHostAddress(kBobAddress), onAnns.serverPort())) {
+            return onAnns.serverPort();
+        }
+    }
+    return 0;
+}
+
 // The reference server, creating accounts at their first log-on, and two clients: ann and bob.
 class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << server.log().toStdString();
-        ann = std::make_unique<OvaloClient>("ann:pw", server.port());
-        bob = std::make_unique<OvaloClient>("bob:pw", server.port());
+        const quint16 camPort = FreeCamPort();
+        ann = std::make_unique<OvaloClient>("ann:pw", server.port(), kAnnAddress, camPort);
+        bob = std::make_unique<OvaloClient>("bob:pw", server.port(), kBobAddress, camPort);
     }
 
     void TearDown() override {
