@@ -46,7 +46,8 @@ void BroadcastPipeline::Build(const BroadcastSources& sources) {
         NoteFault(BroadcastFault::Engine);
         return;
     }
-    pipeline_ = gst_pipeline_new("broadcast");
+    GstElement* pipeline = gst_pipeline_new("broadcast");
+    pipeline_ = pipeline ? GST_ELEMENT(gst_object_ref_sink(pipeline)) : nullptr;
     if (!pipeline_) {
         NoteFault(BroadcastFault::Pipeline);
         return;
