@@ -43,6 +43,9 @@ CEncoderPropertyDlg::CEncoderPropertyDlg(Settings& settings, CBroadcastEncoder& 
       cancelButton_(new QPushButton(QStringLiteral("Cancel"), this)) {
     setFont(DialogFont());
     setWindowTitle(QStringLiteral("Encoder Property page"));
+    // The pages are white: their labels take the dark text colour, not the white of labels on
+    // the dialog's own background.
+    setStyleSheet(QStringLiteral("QTabWidget QLabel { color: palette(text); }"));
     pages_->addTab(SourcesPage(), QStringLiteral("Sources"));
     pages_->addTab(ProfilePage(), QStringLiteral("Profile"));
     pages_->addTab(BroadcastPage(), QStringLiteral("Broadcast"));
