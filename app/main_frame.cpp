@@ -16,6 +16,8 @@
 #include "panes/rooms_pane.h"
 #include "session/file_paths.h"
 #include "web/web_browser_view.h"
+#include "webcam/cam_registry.h"
+#include "webcam/gst_cam_player.h"
 #include "webcam/yarnlet_view.h"
 
 namespace {
@@ -79,11 +81,11 @@ void CMainFrame::OnCreate() {
 
 void CMainFrame::OnCreateClient(InfoPageWidgets pages) {
     outer_ = new CSplitter(Qt::Horizontal, this);
-    camView_ = new CYarnletView(outer_);
+    camView_ = new CYarnletView(settings_, boxes_, &GstCamPlayer::Create, outer_);
     webView_ = new CWebBrowserView(settings_, *this, outer_);
     inner_ = new CSplitter(Qt::Vertical, outer_);
     adview_ = new CAdview(inner_);
-    lowerCamView_ = new CYarnletView(inner_);
+    lowerCamView_ = new CYarnletView(*camView_, inner_);
     outer_->insertWidget(0, inner_);
 
     inner_->setMinimumWidth(kInfoColumnMinimum);
@@ -106,7 +108,7 @@ void CMainFrame::OnCreateClient(InfoPageWidgets pages) {
 
 void CMainFrame::BuildInfoPages(InfoPageWidgets pages) {
     CInfoTabCtrl* tabs = adview_->infoTabs();
-    CamGrid& cams = pages.cams ? *pages.cams : static_cast<CamGrid&>(*camView_);
+    CamGrid& cams = pages.cams ? *pages.cams : camGrid();
     roomsPane_ = new RoomsPane(sender_, *pages.members, cams, *tabs);
     tabs->AddPage(QStringLiteral("Room Info"), roomsPane_);
     tabs->AddPage(QStringLiteral("Members Info"), pages.membersPage);
@@ -215,7 +217,7 @@ RoomChatWindow& CMainFrame::roomChat() {
 }
 
 CamGrid& CMainFrame::camGrid() {
-    return *camView_;
+    return camView_->camRegistry();
 }
 
 CInfoTabCtrl* CMainFrame::infoTabs() const {

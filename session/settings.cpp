@@ -103,3 +103,6 @@ QString Settings::encoderProfile() const {
 QString Settings::localAddress() const {
     return value(kLocalAddress, QString()).toString();
 }
+quint16 Settings::camStreamPort() const {
+    return quint16(value(kCamStreamPort, 7070).toUInt());
+}

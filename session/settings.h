@@ -37,6 +37,8 @@ class Settings {
     QString encoderProfile() const;
     // The address this client's connections and broadcast use; empty: any.
     QString localAddress() const;
+    // The port on which the camera grid fetches a member's camera stream.
+    quint16 camStreamPort() const;
 
     void setValue(const QString& key, const QVariant& value);
 
@@ -66,4 +68,5 @@ inline const QString kAudioInput = QStringLiteral("AudioInput");
 inline const QString kEncoderPort = QStringLiteral("EncoderPort");
 inline const QString kEncoderProfile = QStringLiteral("EncoderProfile");
 inline const QString kLocalAddress = QStringLiteral("LocalAddress");
+inline const QString kCamStreamPort = QStringLiteral("CamStreamPort");
 }  // namespace setting_keys
