@@ -21,9 +21,14 @@ template <typename Read, typename Value>
     return ::testing::AssertionFailure() << "still " << ::testing::PrintToString(read());
 }
 
-// Each client has a loopback address of its own, as two machines would.
+// Each client has a loopback address of its own, as two machines would, and a camera
+// picture of its own: a ball on red for ann, on blue for bob.
 const QString kAnnAddress = QStringLiteral("127.0.0.1");
 const QString kBobAddress = QStringLiteral("127.0.0.2");
+const QString kAnnPicture =
+    QStringLiteral("videotestsrc is-live=true pattern=ball background-color=0xffff0000");
+const QString kBobPicture =
+    QStringLiteral("videotestsrc is-live=true pattern=ball background-color=0xff0000ff");
 
 // A port free on both clients' addresses, for their broadcasts; 0 when none was found.
 quint16 FreeCamPort() {
@@ -38,14 +43,39 @@ quint16 FreeCamPort() {
     return 0;
 }
 
+enum class Tint { None, Red, Blue };
+
+// Whether red or blue clearly outweighs the other in the picture.
+Tint TintOf(const QImage& picture) {
+    qint64 red = 0;
+    qint64 blue = 0;
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2) {
+            const QRgb pixel = picture.pixel(x, y);
+            red += qRed(pixel);
+            blue += qBlue(pixel);
+        }
+    }
+    if (red > 2 * blue) {
+        return Tint::Red;
+    }
+    return blue > 2 * red ? Tint::Blue : Tint::None;
+}
+
+Tint TintOf(const CCamWnd* window) {
+    return window && !window->frame().isNull() ? TintOf(window->frame()) : Tint::None;
+}
+
 // The reference server, creating accounts at their first log-on, and two clients: ann and bob.
 class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << server.log().toStdString();
         const quint16 camPort = FreeCamPort();
-        ann = std::make_unique<OvaloClient>("ann:pw", server.port(), kAnnAddress, camPort);
-        bob = std::make_unique<OvaloClient>("bob:pw", server.port(), kBobAddress, camPort);
+        ann = std::make_unique<OvaloClient>("ann:pw", server.port(), kAnnAddress, camPort,
+                                            kAnnPicture);
+        bob = std::make_unique<OvaloClient>("bob:pw", server.port(), kBobAddress, camPort,
+                                            kBobPicture);
     }
 
     void TearDown() override {
@@ -129,6 +159,25 @@ TEST_F(EndToEndTest, JoinRefusedByTheOwnerKeepsTheJoinerOut) {
     EXPECT_EQ(bob->membersCaption(), "Members In Room :");
     EXPECT_FALSE(bob->chatShown());
     EXPECT_EQ(ann->members(), QStringList{"ann"});
+}
+
+TEST_F(EndToEndTest, EachGridShowsTheOtherMembersCameraInCellOneAndItsOwnInCellZero) {
+    ASSERT_NO_FATAL_FAILURE(BobJoinsTheLobby());
+    struct View {
+        OvaloClient& client;
+        Tint own;
+        Tint other;
+    };
+    for (const View& view :
+         {View{*ann, Tint::Red, Tint::Blue}, View{*bob, Tint::Blue, Tint::Red}}) {
+        CamRegistry& cams = view.client.cams();
+        EXPECT_TRUE(Becomes([&] { return TintOf(cams.ownCamWindow()); }, view.own));
+        ASSERT_TRUE(Becomes([&] { return cams.camCount(); }, 1));
+        EXPECT_TRUE(Becomes([&] { return TintOf(cams.camWindows().at(0)); }, view.other));
+        EXPECT_EQ(view.client.encoderStatus(), "Encoding Status : Running");
+    }
+    EXPECT_EQ(ann->boxes.texts(), QStringList{kJoinQuestion});
+    EXPECT_TRUE(bob->boxes.boxes.empty());
 }
 
 }  // namespace
