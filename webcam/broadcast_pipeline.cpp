@@ -7,7 +7,7 @@
 namespace {
 constexpr gint kSyncNextKeyframe = 1;
 constexpr gint kRecoverAtKeyframe = 3;
-// A viewer that falls this far behind restarts at a keyframe; twice as far, it is dropped.
+// A viewer that falls 2 s behind restarts at the next keyframe; at 10 s behind it is dropped.
 constexpr gint64 kViewerSoftLagNs = 2 * GST_SECOND;
 constexpr gint64 kViewerHardLagNs = 10 * GST_SECOND;
 
