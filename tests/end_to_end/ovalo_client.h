@@ -42,8 +42,10 @@ class OvaloClient {
   public:
     static constexpr int kWaitMs = 10000;
 
-    OvaloClient(const QByteArray& credentials, quint16 serverPort, const QString& localAddress,
-                quint16 camPort, const QString& videoInput) {
+    // Port 0 broadcasts on a port the system picks, which no other member finds.
+    OvaloClient(const QByteArray& credentials, quint16 serverPort,
+                const QString& localAddress = QStringLiteral("127.0.0.1"), quint16 camPort = 0,
+                const QString& videoInput = QStringLiteral("videotestsrc is-live=true")) {
         line_file::WriteLines(folder_.filePath(QStringLiteral("hosts.txt")),
                               {QStringLiteral("127.0.0.1")});
         line_file::WriteLines(folder_.filePath(QStringLiteral("username.txt")),

@@ -180,4 +180,14 @@ TEST_F(EndToEndTest, EachGridShowsTheOtherMembersCameraInCellOneAndItsOwnInCellZ
     EXPECT_TRUE(bob->boxes.boxes.empty());
 }
 
+TEST_F(EndToEndTest, LogOffStopsTheBroadcastAndTheNextLogOnStartsIt) {
+    ASSERT_TRUE(ann->LogOn());
+    ASSERT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : Running"));
+    ann->LogOffFromTheMenu();
+    EXPECT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : NotRunning"));
+    ASSERT_TRUE(ann->LogOn());
+    EXPECT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : Running"));
+    EXPECT_TRUE(ann->boxes.boxes.empty());
+}
+
 }  // namespace
