@@ -165,7 +165,7 @@ void BroadcastPipeline::Play() {
     const int run = ++run_;
     starting_ = true;
     if (!buildFaults_.isEmpty()) {
-        OnFailed(run, BroadcastFault::Start);
+        OnFailed(run, StartFaultOfIncompletePipeline());
         return;
     }
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
@@ -174,6 +174,18 @@ void BroadcastPipeline::Play() {
         QMetaObject::invokeMethod(
             this, [this, run] { OnFailed(run, BroadcastFault::Start); }, Qt::QueuedConnection);
     }
+}
+
+// A source that could not be made cannot be switched on; anything else missing stops the
+// start itself.
+BroadcastFault BroadcastPipeline::StartFaultOfIncompletePipeline() const {
+    if (buildFaults_.contains(BroadcastFault::VideoInput)) {
+        return BroadcastFault::VideoSource;
+    }
+    if (buildFaults_.contains(BroadcastFault::AudioInput)) {
+        return BroadcastFault::AudioSource;
+    }
+    return BroadcastFault::Start;
 }
 
 void BroadcastPipeline::Stop() {

@@ -57,6 +57,7 @@ class BroadcastPipeline : public QObject, public ViewerSink {
     void ConfigureSink();
     static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
     BroadcastFault FaultOf(GstMessage* error) const;
+    BroadcastFault StartFaultOfIncompletePipeline() const;
     void OnPlaying(int run);
     void OnFailed(int run, BroadcastFault fault);
 

@@ -113,14 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     setting_keys::kVideoInput,
                                     QStringLiteral("nosuchvideosource"),
                                     {QStringLiteral("Failed8")},
-                                    QStringLiteral("Start failed15"),
-                                    BoxIcon::None},
+                                    QStringLiteral("FAILED GETTING VIDEO SOURCE"),
+                                    BoxIcon::Stop},
                       BrokenSetting{"UnknownAudioElement",
                                     setting_keys::kAudioInput,
                                     QStringLiteral("nosuchaudiosource"),
                                     {QStringLiteral("Failed9")},
-                                    QStringLiteral("Start failed15"),
-                                    BoxIcon::None}),
+                                    QStringLiteral("FAILED GETTING AUDIO SOURCE"),
+                                    BoxIcon::Stop}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BroadcastEncoderTest, APortInUseShowsItsBoxAtSetUpButTheStreamStillStarts) {
