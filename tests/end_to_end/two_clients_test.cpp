@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <memory>
 
 #include "tests/end_to_end/ovalo_client.h"
@@ -71,7 +72,7 @@ class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << server.log().toStdString();
-        const quint16 camPort = FreeCamPort();
+        camPort = FreeCamPort();
         ann = std::make_unique<OvaloClient>("ann:pw", server.port(), kAnnAddress, camPort,
                                             kAnnPicture);
         bob = std::make_unique<OvaloClient>("bob:pw", server.port(), kBobAddress, camPort,
@@ -106,7 +107,25 @@ class EndToEndTest : public ::testing::Test {
         ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann", "bob"}));
     }
 
+    // The status line with which ann's broadcast answers a viewer from the given address.
+    QByteArray AnnsAnswerTo(const QString& viewerAddress) const {
+        QTcpSocket viewer;
+        viewer.bind(QHostAddress(viewerAddress));
+        viewer.connectToHost(QHostAddress(kAnnAddress), camPort);
+        viewer.write("GET / HTTP/1.0\r\n\r\n");
+        QByteArray answer;
+        (void)QTest::qWaitFor(
+            [&] {
+                answer += viewer.readAll();
+                return answer.contains("\r\n") ||
+                       viewer.state() == QAbstractSocket::UnconnectedState;
+            },
+            OvaloClient::kWaitMs);
+        return answer.left(answer.indexOf("\r\n"));
+    }
+
     TovrinProcess server{{QStringLiteral("--create-account-at-log-on")}};
+    quint16 camPort = 0;
     std::unique_ptr<OvaloClient> ann;
     std::unique_ptr<OvaloClient> bob;
 };
@@ -188,6 +207,22 @@ TEST_F(EndToEndTest, LogOffStopsTheBroadcastAndTheNextLogOnStartsIt) {
     ASSERT_TRUE(ann->LogOn());
     EXPECT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : Running"));
     EXPECT_TRUE(ann->boxes.boxes.empty());
+}
+
+TEST_F(EndToEndTest, ABroadcastServesTheMembersOfItsRoomAndRefusesOthers) {
+    ASSERT_NO_FATAL_FAILURE(AnnOwnsTheLobbyAndBobSeesIt());
+    ASSERT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : Running"));
+    EXPECT_EQ(AnnsAnswerTo(kBobAddress), "HTTP/1.0 403 Forbidden");
+
+    ann->boxes.answers = {BoxAnswer::Yes};
+    bob->DoubleClickRoom(QStringLiteral("Lobby"));
+    ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann", "bob"}));
+    EXPECT_EQ(AnnsAnswerTo(kBobAddress), "HTTP/1.0 200 OK");
+    EXPECT_EQ(AnnsAnswerTo(QStringLiteral("127.0.0.3")), "HTTP/1.0 403 Forbidden");
+
+    bob->CreateRoom(QStringLiteral("Den"));
+    ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann"}));
+    EXPECT_EQ(AnnsAnswerTo(kBobAddress), "HTTP/1.0 403 Forbidden");
 }
 
 }  // namespace
