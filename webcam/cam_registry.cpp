@@ -1,6 +1,7 @@
 #include "webcam/cam_registry.h"
 
 #include <QWidget>
+#include <algorithm>
 
 #include "session/box_service.h"
 #include "session/settings.h"
@@ -8,6 +9,11 @@
 #include "webcam/cam_wnd.h"
 
 namespace {
+// The grid repaints its cameras at most 20 times a second: pictures of several cameras are
+// painted together, and a single 15 fps camera, with the jitter of its pictures, is not held
+// back.
+constexpr int kRepaintIntervalMs = 50;
+
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -18,7 +24,8 @@ CamRegistry::CamRegistry(QWidget& camColumn, const Settings& settings, BoxServic
     : camColumn_(camColumn),
       settings_(settings),
       boxes_(boxes),
-      makePlayer_(std::move(makePlayer)) {}
+      makePlayer_(std::move(makePlayer)),
+      pacer_(kRepaintIntervalMs) {}
 
 CamRegistry::~CamRegistry() = default;
 
@@ -50,7 +57,7 @@ void CamRegistry::OpenRemoteCam(const QString& streamAddress, const QString& nam
         return;
     }
     const int position = camCount() + 1;
-    auto window = std::make_unique<CCamWnd>(std::move(player), &camColumn_);
+    auto window = std::make_unique<CCamWnd>(std::move(player), pacer_, &camColumn_);
     window->PlaceInCell(position);
     window->setOwner(name);
     window->show();
@@ -70,7 +77,7 @@ void CamRegistry::OpenOwnCam(const QString& streamAddress) {
         boxes_.Show({.text = QStringLiteral("Failed to create local host")});
         return;
     }
-    ownCam_ = std::make_unique<CCamWnd>(std::move(player), &camColumn_);
+    ownCam_ = std::make_unique<CCamWnd>(std::move(player), pacer_, &camColumn_);
     ownCam_->setGeometry(CamCellRect(kOwnCamCell));
     ownCam_->show();
     ownCam_->PlayStream(streamAddress, settings_.camStreamPort());

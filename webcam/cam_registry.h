@@ -8,6 +8,7 @@
 #include "session/ui_ports.h"
 #include "webcam/cam_grid_geometry.h"
 #include "webcam/cam_player.h"
+#include "webcam/cam_repaint_pacer.h"
 
 class BoxService;
 class CCamWnd;
@@ -33,7 +34,6 @@ class CamRegistry : public CamGrid {
     // The remote camera windows in position order; the window in position n fills cell n.
     std::vector<CCamWnd*> camWindows() const;
     int camCount() const { return int(camWindows_.size()); }
-    QString camOwnUserName() const { return camOwnUserName_; }
     bool cellFlag(int cell) const { return cellFlags_.at(cell); }
     // The user's own camera window; null until it is opened.
     CCamWnd* ownCamWindow() const { return ownCam_.get(); }
@@ -47,6 +47,7 @@ class CamRegistry : public CamGrid {
     const Settings& settings_;
     BoxService& boxes_;
     CamPlayerMaker makePlayer_;
+    CamRepaintPacer pacer_;
     std::vector<std::unique_ptr<CCamWnd>> camWindows_;
     std::unique_ptr<CCamWnd> ownCam_;
     QString camOwnUserName_;

@@ -3,10 +3,11 @@
 #include <QPainter>
 
 #include "webcam/cam_grid_geometry.h"
+#include "webcam/cam_repaint_pacer.h"
 #include "webcam/cam_stream_address.h"
 
-CCamWnd::CCamWnd(std::unique_ptr<CamPlayer> player, QWidget* column)
-    : QWidget(column), player_(std::move(player)) {
+CCamWnd::CCamWnd(std::unique_ptr<CamPlayer> player, CamRepaintPacer& pacer, QWidget* column)
+    : QWidget(column), player_(std::move(player)), pacer_(pacer) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(player_.get(), &CamPlayer::frameReady, this, &CCamWnd::ShowFrame);
 }
@@ -34,7 +35,7 @@ void CCamWnd::PlaceInCell(int cell) {
 
 void CCamWnd::ShowFrame(const QImage& frame) {
     frame_ = frame;
-    update();
+    pacer_.RequestRepaint(*this);
 }
 
 void CCamWnd::paintEvent(QPaintEvent*) {

@@ -6,12 +6,14 @@
 
 #include "webcam/cam_player.h"
 
+class CamRepaintPacer;
+
 // One camera window in the camera column: plays a member's stream and paints its pictures
 // fitted to the window.
 class CCamWnd : public QWidget {
     Q_OBJECT
   public:
-    CCamWnd(std::unique_ptr<CamPlayer> player, QWidget* column);
+    CCamWnd(std::unique_ptr<CamPlayer> player, CamRepaintPacer& pacer, QWidget* column);
 
     // Sets the camera stream address ("mms://host:7070") and starts playing it from the
     // host's HTTP stream on the given port. An address of another form plays nothing.
@@ -37,6 +39,7 @@ class CCamWnd : public QWidget {
     void ShowFrame(const QImage& frame);
 
     std::unique_ptr<CamPlayer> player_;
+    CamRepaintPacer& pacer_;
     QString fileName_;
     int slot_ = 0;
     QString owner_;

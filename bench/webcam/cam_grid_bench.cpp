@@ -144,7 +144,8 @@ void MeasureLatency(Column& column) {
     PaintWatch watch([&](CCamWnd& window) {
         if (!window.frame().isNull()) {
             const quint32 now = quint32(NowMs()) & ((1u << kStampBits) - 1);
-            latencies.push_back(qint64((now - ReadStamp(window.frame())) & ((1u << kStampBits) - 1)));
+            latencies.push_back(
+                qint64((now - ReadStamp(window.frame())) & ((1u << kStampBits) - 1)));
         }
     });
     column.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
@@ -202,9 +203,10 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    WebmTestStream stream(QStringLiteral("videotestsrc is-live=true pattern=black ! "
-                                         "video/x-raw,format=I420,width=176,height=144,"
-                                         "framerate=15/1 ! identity name=stamp"));
+    WebmTestStream stream(
+        QStringLiteral("videotestsrc is-live=true pattern=black ! "
+                       "video/x-raw,format=I420,width=176,height=144,"
+                       "framerate=15/1 ! identity name=stamp"));
     if (!stream.isServing()) {
         std::fprintf(stderr, "the test stream could not be started\n");
         return 1;

@@ -2,9 +2,12 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTcpServer>
 #include <QToolBar>
 
 #include "app/adview.h"
@@ -18,6 +21,8 @@
 #include "panes/rooms_pane.h"
 #include "tests/app/frame_fixture.h"
 #include "web/web_browser_view.h"
+#include "webcam/cam_registry.h"
+#include "webcam/cam_wnd.h"
 #include "webcam/yarnlet_view.h"
 
 namespace {
@@ -113,6 +118,30 @@ TEST_F(MainFrameTest, RoomJoinedOpensTheCamColumnOnce) {
     ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1"));
     EXPECT_EQ(camColumnWidth(), 740);
     EXPECT_EQ(frame.gotoAction()->text(), "Goto Web");
+}
+
+TEST_F(MainFrameTest, TheCamGridFollowsTheRoomThroughTheDispatchAndTheRoomsPane) {
+    QTcpServer closed;
+    closed.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    settings.setValue(setting_keys::kCamStreamPort, closed.serverPort());
+    closed.close();
+    ASSERT_TRUE(LogOn());
+    ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1#@&#bob!(^)!127.0.0.2"));
+    ASSERT_TRUE(Serve("106#@&#cid#@&#127.0.0.3"));
+    ASSERT_TRUE(Serve("107#@&#BOB"));
+
+    CamRegistry& grid = frame.camView()->camRegistry();
+    ASSERT_EQ(grid.camCount(), 1);
+    EXPECT_EQ(grid.camWindows()[0]->owner(), "cid");
+    EXPECT_EQ(grid.camWindows()[0]->fileName(), "mms://127.0.0.3:7070");
+    EXPECT_EQ(grid.camWindows()[0]->parentWidget(), frame.camView());
+    ASSERT_NE(grid.ownCamWindow(), nullptr);
+
+    frame.roomsPane()->roomNameBox()->setText(QStringLiteral("Attic"));
+    QTest::mouseClick(frame.roomsPane()->createButton(), Qt::LeftButton);
+    EXPECT_EQ(grid.camCount(), 0);
+    EXPECT_NE(grid.ownCamWindow(), nullptr);
+    EXPECT_TRUE(grid.cellFlag(0));
 }
 
 TEST_F(MainFrameTest, MenusAndTheirEnablingRules) {
