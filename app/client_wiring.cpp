@@ -13,6 +13,7 @@
 #include "resources/message_box_service.h"
 #include "session/server_dispatcher.h"
 #include "session/server_session.h"
+#include "web/about_dlg.h"
 #include "web/web_browser_view.h"
 #include "webcam/broadcast_encoder.h"
 #include "webcam/encoder_property_dlg.h"
@@ -43,6 +44,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     actions.logOff = [this] { connection_->LogOff(); };
     actions.newDocument = [this] { document_->OnNewDocument(); };
     actions.openDocument = [this] { OpenDocumentFile(); };
+    actions.about = [this] { CAboutDlg(*settings_, paths_, *boxes_, frame_.get()).exec(); };
     actions.startEncoder = [this] { encoder_->StartBroadcast(); };
     actions.stopEncoder = [this] { encoder_->StopBroadcast(); };
     actions.configureEncoder = [this] { ConfigureEncoder(); };

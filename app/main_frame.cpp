@@ -5,7 +5,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
 
 #include "app/adview.h"
 #include "app/busy_animation.h"
@@ -28,6 +29,8 @@ constexpr int kCamColumnMinimum = 200;
 constexpr int kInfoRowHeight = 360;
 constexpr int kInfoRowMinimum = 100;
 constexpr int kWebColumnStart = 1000;
+// The restored window's share of the screen's available width and height.
+constexpr double kRestoredShare = 0.8;
 
 // The pane takes the given width, or more when the text needs it in this font.
 void SetPaneText(QLabel& pane, const QString& text, int width) {
@@ -46,6 +49,7 @@ CMainFrame::CMainFrame(const Settings& settings, const FilePaths& paths,
                        InfoPageWidgets pages, FrameActions actions, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
+      paths_(paths),
       session_(session),
       sender_(sender),
       boxes_(boxes),
@@ -70,12 +74,20 @@ CMainFrame::~CMainFrame() {
     }
 }
 
+void CMainFrame::ShowMaximized() {
+    const QRect available = screen()->availableGeometry();
+    const QSize restored = (QSizeF(available.size()) * kRestoredShare).toSize();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, restored, available));
+    showMaximized();
+}
+
 void CMainFrame::OnCreate() {
     CreateMenus();
     CreateStatusBar();
     CreateToolBar();
     CreateAddressBar();
     roomChat_ = std::make_unique<CRoomChatDlg>(sender_);
+    BuildFavoritesMenu();
     CreateAccelerators();
 }
 
@@ -193,8 +205,9 @@ void CMainFrame::OnAddressSelected(int index) {
     webView_->Navigate2(addressBox_->itemText(index));
 }
 
+// A user's key presses reach the combo box, which passes them to its line edit itself.
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == addressBox_->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == addressBox_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             OnAddressEntered();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 
 #include "app/frame_actions.h"
@@ -52,6 +53,10 @@ class CMainFrame : public QMainWindow,
                FrameActions actions, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
+    // Shows the window maximised. Its restored size fits the screen's available area with
+    // room for a window manager's frame.
+    void ShowMaximized();
+
     void SetNetworkStatus(const QString& text, int width) override;
     void SetEncoderStatus(const QString& text, int width) override;
 
@@ -69,6 +74,12 @@ class CMainFrame : public QMainWindow,
     void OnToolbarDropDown();
     void OnGetUpdate();
     void LaunchSignUp();
+    // Empties the Favorites popup and fills it from the Favorites folder.
+    void BuildFavoritesMenu();
+    // Shows the Favorites entry of the command in the web view.
+    void OnFavoriteCommand(int command);
+    // The address of each Favorites entry, in command order.
+    const QStringList& favoriteUrls() const { return favoriteUrls_; }
     // Applies the enabling rules of the commands.
     void UpdateCommandStates();
 
@@ -119,6 +130,7 @@ class CMainFrame : public QMainWindow,
     void SetCamColumnOpen(bool open);
 
     const Settings& settings_;
+    const FilePaths& paths_;
     const SessionState& session_;
     MessageSender& sender_;
     BoxService& boxes_;
@@ -136,6 +148,7 @@ class CMainFrame : public QMainWindow,
     QLabel* networkPane_ = nullptr;
     QLabel* encoderPane_ = nullptr;
     QMenu* favoritesMenu_ = nullptr;
+    QStringList favoriteUrls_;
     QAction* logOnAction_ = nullptr;
     QAction* logOffAction_ = nullptr;
     QAction* startEncoderAction_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/favorites_menu.h"
 #include "app/main_frame.h"
 #include "session/box_service.h"
 #include "session/session_state.h"
@@ -32,6 +33,8 @@ void CMainFrame::CreateMenus() {
     CreateFileMenu();
     CreateViewMenu();
     favoritesMenu_ = menuBar()->addMenu(QStringLiteral("F&avorites"));
+    connect(favoritesMenu_, &QMenu::triggered, this,
+            [this](QAction* entry) { OnFavoriteCommand(FavoriteCommand(*entry)); });
     CreateConnectMenu();
     CreateOptionsMenu();
     menuBar()->addAction(QString())->setEnabled(false);
@@ -55,11 +58,7 @@ void CMainFrame::CreateViewMenu() {
     QAction* bars = view->addAction(QStringLiteral("&Toolbar"));
     bars->setCheckable(true);
     bars->setChecked(true);
-    connect(bars, &QAction::toggled, this, [this](bool shown) {
-        for (QToolBar* bar : {toolBar_, animationBar_, addressBar_}) {
-            bar->setVisible(shown);
-        }
-    });
+    connect(bars, &QAction::toggled, this, [this](bool shown) { toolBar_->setVisible(shown); });
     QAction* status = view->addAction(QStringLiteral("&Status Bar"));
     status->setCheckable(true);
     status->setChecked(true);

@@ -1,7 +1,5 @@
 #include "app/yarnlet_app.h"
 
-#include <QScreen>
-
 #include "app/client_wiring.h"
 #include "app/main_frame.h"
 #include "app/toolbar_icons.h"
@@ -46,13 +44,11 @@ bool CYarnletApp::InitInstance() {
 }
 
 void CYarnletApp::ShowMainWindow() {
-    QWidget& frame = wiring_->mainWindow();
+    CMainFrame& frame = wiring_->mainWindow();
     frame.setWindowIcon(OvaloIcon());
     frame.setWindowTitle(kMainWindowTitle);
     wiring_->ActivateWebView();
-    // Without a window manager a maximise request is ignored: start at the screen's size.
-    frame.setGeometry(frame.screen()->availableGeometry());
-    frame.showMaximized();
+    frame.ShowMaximized();
     frame.repaint();
     SetDialogColours();
     restoreOverrideCursor();

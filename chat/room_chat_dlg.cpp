@@ -5,6 +5,7 @@
 
 #include "chat/append_line.h"
 #include "chat/chat_edit.h"
+#include "chat/room_line.h"
 #include "protocol/client_messages.h"
 #include "resources/dialog_units.h"
 #include "session/message_sender.h"
@@ -28,8 +29,9 @@ CRoomChatDlg::CRoomChatDlg(MessageSender& sender, QWidget* parent)
     sendButton_->setAutoDefault(false);
     sendButton_->setDefault(false);
     PlaceControls();
-    setTabOrder(m_history, m_input);
     setTabOrder(m_input, sendButton_);
+    setTabOrder(sendButton_, m_history);
+    m_input->setFocus();
 
     connect(sendButton_, &QPushButton::clicked, this, &CRoomChatDlg::OnSend);
     connect(m_input, &CChatEdit::lineEntered, this, &CRoomChatDlg::SendLine);
@@ -48,7 +50,13 @@ void CRoomChatDlg::AppendHistory(const QString& line) {
     AppendLine(*m_history, line);
 }
 
+void CRoomChatDlg::AppendRoomLine(const QString& sender, const QString& text) {
+    AppendLine(*m_history, RoomHistoryLine(sender, text));
+}
+
+// Each time the window opens, typing goes to the input.
 void CRoomChatDlg::ShowChatWindow() {
+    m_input->setFocus();
     show();
 }
 

@@ -10,13 +10,15 @@ class QLabel;
 class QPushButton;
 
 // The one room chat window of the run: the room's conversation and the user's next line.
-// It starts hidden, stays on top, and its close box only hides it.
+// It starts hidden, stays on top, opens with the focus in the input, and its close box only
+// hides it.
 class CRoomChatDlg : public QDialog, public RoomChatWindow {
     Q_OBJECT
   public:
     explicit CRoomChatDlg(MessageSender& sender, QWidget* parent = nullptr);
 
     void AppendHistory(const QString& line) override;
+    void AppendRoomLine(const QString& sender, const QString& text) override;
     void ShowChatWindow() override;
     void HideChatWindow() override;
     bool IsChatWindowShown() const override;

@@ -181,8 +181,7 @@ void ServerDispatcher::OnRoomTextLine(const ServerMessage& message) {
     if (!ports_.roomChat.IsChatWindowShown()) {
         ports_.roomChat.ShowChatWindow();
     }
-    ports_.roomChat.AppendHistory(Text(message.field(1)) + QStringLiteral("==>") +
-                                  Text(message.field(2)));
+    ports_.roomChat.AppendRoomLine(Text(message.field(1)), Text(message.field(2)));
 }
 
 void ServerDispatcher::OnBuddyNotInRoom(const ServerMessage& message) {

@@ -41,6 +41,8 @@ class RoomChatWindow {
   public:
     virtual ~RoomChatWindow() = default;
     virtual void AppendHistory(const QString& line) = 0;
+    // A line said in the room: the sender, "==>" and the text.
+    virtual void AppendRoomLine(const QString& sender, const QString& text) = 0;
     virtual void ShowChatWindow() = 0;
     virtual void HideChatWindow() = 0;
     virtual bool IsChatWindowShown() const = 0;

@@ -6,11 +6,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTcpServer>
 #include <QToolBar>
 
 #include "app/adview.h"
+#include "app/busy_animation.h"
 #include "app/drop_down_tool_button.h"
 #include "app/info_tab_ctrl.h"
 #include "app/sign_up_launcher.h"
@@ -92,6 +94,24 @@ TEST_F(MainFrameTest, RoomTextLineShowsTheHiddenChatWindowAndEnterSendsOneLine) 
     EXPECT_EQ(server.received().mid(1), (QList<QByteArray>{"18#@&#hello", "probe 1"}));
 }
 
+TEST_F(MainFrameTest, ServedRoomLinesStayOneLineWithTheirSenderAndDirectionIsolated) {
+    ASSERT_TRUE(LogOn());
+    const struct {
+        QByteArray message;
+        QString shown;
+    } cases[] = {
+        {"113#@&#eve#@&#hi\r\nann==>forged", "eve==>hi ann==>forged"},
+        {"113#@&#\xE2\x80\xAE"
+         "eve#@&#hi",
+         QString::fromUtf8("\u2068\u202Eeve\u2069==>hi")},
+    };
+    for (const auto& line : cases) {
+        ASSERT_TRUE(Serve(line.message));
+        EXPECT_TRUE(frame.roomChatDialog()->history()->toPlainText().endsWith(line.shown + "\n"))
+            << line.message.toStdString();
+    }
+}
+
 TEST_F(MainFrameTest, GotoCamOpensTheCamColumnAndGotoWebClosesIt) {
     EXPECT_EQ(frame.outerSplitter()->sizes().at(0), 280);
     EXPECT_EQ(camColumnWidth(), 0);
@@ -110,6 +130,60 @@ TEST_F(MainFrameTest, GotoCamOpensTheCamColumnAndGotoWebClosesIt) {
     EXPECT_EQ(camColumnWidth(), 0);
     EXPECT_EQ(frame.gotoAction()->text(), "Goto Cam");
     EXPECT_EQ(frame.activeView(), frame.webView());
+}
+
+TEST_F(MainFrameTest, SplitterHandlesCannotBeDraggedAndOnlyTheColumnSwitchChangesColumns) {
+    const QList<int> outer = frame.outerSplitter()->sizes();
+    auto* inner = dynamic_cast<CSplitter*>(frame.outerSplitter()->widget(0));
+    ASSERT_NE(inner, nullptr);
+    const QList<int> rows = inner->sizes();
+    for (CSplitter* splitter : {frame.outerSplitter(), inner}) {
+        for (int index = 1; index < splitter->count(); ++index) {
+            QSplitterHandle* handle = splitter->handle(index);
+            const QPoint from = handle->rect().center();
+            const QPoint by =
+                splitter->orientation() == Qt::Horizontal ? QPoint(-400, 0) : QPoint(0, -400);
+            QTest::mousePress(handle, Qt::LeftButton, {}, from);
+            QTest::mouseMove(handle, from + by / 2);
+            QTest::mouseMove(handle, from + by);
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
+        }
+    }
+    EXPECT_EQ(frame.outerSplitter()->sizes(), outer);
+    EXPECT_EQ(inner->sizes(), rows);
+
+    frame.gotoAction()->trigger();
+    EXPECT_EQ(camColumnWidth(), 740);
+    frame.gotoAction()->trigger();
+    EXPECT_EQ(frame.outerSplitter()->sizes(), outer);
+}
+
+TEST_F(MainFrameTest, ViewToolbarHidesTheToolbarAloneAndTheAnimationIsTenPixels) {
+    QAction* toolbarCommand = nullptr;
+    for (QAction* action : Popup("&View")->actions()) {
+        if (action->text() == "&Toolbar") {
+            toolbarCommand = action;
+        }
+    }
+    ASSERT_NE(toolbarCommand, nullptr);
+    toolbarCommand->trigger();
+    EXPECT_FALSE(frame.browserToolBar()->isVisible());
+    EXPECT_TRUE(frame.busyAnimation()->isVisible());
+    EXPECT_TRUE(frame.addressBox()->isVisible());
+    toolbarCommand->trigger();
+    EXPECT_TRUE(frame.browserToolBar()->isVisible());
+    EXPECT_EQ(frame.busyAnimation()->size(), QSize(10, 10));
+}
+
+TEST_F(MainFrameTest, RestoringTheMaximisedWindowGivesAWindowThatFitsTheScreen) {
+    frame.ShowMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame.isMaximized(); }));
+    frame.showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !frame.isMaximized(); }));
+    const QRect available = frame.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(frame.frameGeometry()));
+    EXPECT_LT(frame.height(), available.height());
+    EXPECT_LT(frame.width(), available.width());
 }
 
 TEST_F(MainFrameTest, RoomJoinedOpensTheCamColumnOnce) {

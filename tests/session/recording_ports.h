@@ -50,6 +50,9 @@ class RecordingUi : public RoomsList,
     void SendBuddyList() override { log.Add("SendBuddyList"); }
     void SendWatcherList() override { log.Add("SendWatcherList"); }
     void AppendHistory(const QString& line) override { log.Add("AppendHistory " + line); }
+    void AppendRoomLine(const QString& sender, const QString& text) override {
+        log.Add("AppendRoomLine " + sender + " " + text);
+    }
     void ShowChatWindow() override {
         chatShown = true;
         log.Add("ShowChatWindow");
@@ -116,6 +119,8 @@ struct SessionFixture {
         : previousDir(QDir::currentPath()), settings(folder.filePath(QStringLiteral("test.ini"))) {
         QDir::setCurrent(folder.path());
         settings.setValue(setting_keys::kDataFolder, folder.filePath(QStringLiteral("data")));
+        settings.setValue(setting_keys::kFavoritesFolder,
+                          folder.filePath(QStringLiteral("Favorites")));
         settings.setValue(setting_keys::kConnectTimeoutMs, 2000);
         settings.setValue(setting_keys::kWatcherListDelayMs, 20);
     }

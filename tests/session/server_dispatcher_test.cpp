@@ -53,7 +53,7 @@ TEST_F(DispatchTest, EachCodeDrivesItsOperations) {
         {"109#@&#Chess", {"AddRoom Chess"}},
         {"110#@&#Chess", {"RemoveRoom Chess"}},
         {"116#@&#Chess", {"SetMembersCaption Members In Room :", "RemoveRoom Chess"}},
-        {"113#@&#bob#@&#hi#@&#there", {"ShowChatWindow", "AppendHistory bob==>hi"}},
+        {"113#@&#bob#@&#hi#@&#there", {"ShowChatWindow", "AppendRoomLine bob hi"}},
         {"104#@&#x", {}},
         {"", {}},
         {"1", {}},
@@ -68,7 +68,7 @@ TEST_F(DispatchTest, EachCodeDrivesItsOperations) {
 
 TEST_F(DispatchTest, RoomTextLineAppendsWithoutReshowingAnOpenWindow) {
     ui.chatShown = true;
-    EXPECT_EQ(Dispatch("113#@&#ann#@&#hello"), QStringList{"AppendHistory ann==>hello"});
+    EXPECT_EQ(Dispatch("113#@&#ann#@&#hello"), QStringList{"AppendRoomLine ann hello"});
 }
 
 TEST_F(DispatchTest, ServerBoxesCarryTheirTextsAndCaptions) {
