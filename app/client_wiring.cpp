@@ -1,6 +1,8 @@
 #include "app/client_wiring.h"
 
+#include <QCursor>
 #include <QFileDialog>
+#include <QGuiApplication>
 
 #include "app/main_frame.h"
 #include "app/yarnlet_doc.h"
@@ -13,6 +15,8 @@
 #include "session/server_session.h"
 #include "web/about_dlg.h"
 #include "web/web_browser_view.h"
+#include "webcam/broadcast_encoder.h"
+#include "webcam/encoder_property_dlg.h"
 
 namespace {
 std::unique_ptr<Settings> MakeSettings(const QString& settingsFile) {
@@ -33,30 +37,40 @@ ClientWiring::ClientWiring(const ClientPlace& place)
       logOnFile_(paths_),
       logOnPrompt_(logOnFile_, *boxes_) {
     membersPane_ = std::make_unique<CMembersPane>();
-    buddyPane_ =
-        std::make_unique<CBuddyListPane>(paths_, session_, sender_, *boxes_, *membersPane_, cams_);
+    buddyPane_ = std::make_unique<CBuddyListPane>(paths_, session_, sender_, *boxes_, *membersPane_,
+                                                  roomMembers_);
     FrameActions actions;
     actions.logOn = [this] { connection_->ConnectAndLogOn(); };
     actions.logOff = [this] { connection_->LogOff(); };
     actions.newDocument = [this] { document_->OnNewDocument(); };
     actions.openDocument = [this] { OpenDocumentFile(); };
     actions.about = [this] { CAboutDlg(*settings_, paths_, *boxes_, frame_.get()).exec(); };
+    actions.startEncoder = [this] { encoder_->StartBroadcast(); };
+    actions.stopEncoder = [this] { encoder_->StopBroadcast(); };
+    actions.configureEncoder = [this] { ConfigureEncoder(); };
+    actions.encoderRunState = [this] {
+        return encoder_ ? encoder_->GetEncoderRunState() : EncoderRunState::Stopped;
+    };
     frame_ = std::make_unique<CMainFrame>(
         *settings_, paths_, session_, sender_, *boxes_,
-        InfoPageWidgets{membersPane_.get(), buddyPane_.get(), membersPane_.get()}, actions);
+        InfoPageWidgets{membersPane_.get(), buddyPane_.get(), membersPane_.get(), &roomMembers_},
+        actions);
     cams_.Bind(frame_->camGrid());
+    encoder_ = std::make_unique<CBroadcastEncoder>(*settings_, *boxes_, *frame_, roomMembers_);
+    encoder_->SetUp();
     logOnPrompt_.SetParentWindow(frame_.get());
 
-    connection_ =
-        std::make_unique<ServerSession>(*settings_, paths_, session_,
-                                        SessionPorts{*boxes_, *frame_, frame_->roomsList(),
-                                                     *membersPane_, encoder_, cams_, logOnPrompt_});
+    connection_ = std::make_unique<ServerSession>(
+        *settings_, paths_, session_,
+        SessionPorts{*boxes_, *frame_, frame_->roomsList(), *membersPane_, *encoder_, roomMembers_,
+                     logOnPrompt_});
     sender_.Bind(*connection_);
     peers_ = std::make_unique<PeerChatWindowList>(*boxes_);
     dispatcher_ = std::make_unique<ServerDispatcher>(
         *settings_, paths_, session_,
-        DispatchPorts{frame_->roomsList(), *membersPane_, *buddyPane_, frame_->roomChat(), cams_,
-                      *frame_, *peers_, *boxes_, sender_, *connection_, connection_->names()});
+        DispatchPorts{frame_->roomsList(), *membersPane_, *buddyPane_, frame_->roomChat(),
+                      roomMembers_, *frame_, *peers_, *boxes_, sender_, *connection_,
+                      connection_->names()});
     dispatcher_->SetMainWindow(frame_.get());
     connection_->socket().SetMessageHandler(
         [this](std::string_view text) { dispatcher_->DispatchServerMessage(text); });
@@ -82,4 +96,11 @@ void ClientWiring::OpenDocumentFile() {
                       .icon = BoxIcon::Exclamation,
                       .owner = frame_.get()});
     }
+}
+
+void ClientWiring::ConfigureEncoder() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    CEncoderPropertyDlg dialog(*settings_, *encoder_, frame_.get());
+    QGuiApplication::restoreOverrideCursor();
+    dialog.exec();
 }

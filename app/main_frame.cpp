@@ -121,7 +121,8 @@ void CMainFrame::OnCreateClient(InfoPageWidgets pages) {
 
 void CMainFrame::BuildInfoPages(InfoPageWidgets pages) {
     CInfoTabCtrl* tabs = adview_->infoTabs();
-    roomsPane_ = new RoomsPane(sender_, *pages.members, camGrid(), *tabs);
+    CamGrid& cams = pages.cams ? *pages.cams : camGrid();
+    roomsPane_ = new RoomsPane(sender_, *pages.members, cams, *tabs);
     tabs->AddPage(QStringLiteral("Room Info"), roomsPane_);
     tabs->AddPage(QStringLiteral("Members Info"), pages.membersPage);
     tabs->AddPage(QStringLiteral("Buddy List"), pages.buddyPage);

@@ -36,6 +36,8 @@ struct InfoPageWidgets {
     QWidget* buddyPage = nullptr;
     // The members list that joining and creating a room empty and caption.
     MembersList* members = nullptr;
+    // The cam grid that joining a room closes; null: the frame's own grid.
+    CamGrid* cams = nullptr;
 };
 
 // The main window: browser toolbar, busy animation and address box, status panes, menus,
@@ -98,6 +100,8 @@ class CMainFrame : public QMainWindow,
     BusyAnimation* busyAnimation() const { return busy_; }
     QLabel* networkPane() const { return networkPane_; }
     QLabel* encoderPane() const { return encoderPane_; }
+    QAction* startEncoderAction() const { return startEncoderAction_; }
+    QAction* stopEncoderAction() const { return stopEncoderAction_; }
     SignUpLauncher& signUp() { return *signUp_; }
 
   protected:
@@ -147,6 +151,8 @@ class CMainFrame : public QMainWindow,
     QStringList favoriteUrls_;
     QAction* logOnAction_ = nullptr;
     QAction* logOffAction_ = nullptr;
+    QAction* startEncoderAction_ = nullptr;
+    QAction* stopEncoderAction_ = nullptr;
     CSplitter* outer_ = nullptr;
     CSplitter* inner_ = nullptr;
     CAdview* adview_ = nullptr;

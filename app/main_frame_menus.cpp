@@ -76,13 +76,17 @@ void CMainFrame::CreateConnectMenu() {
 
 void CMainFrame::CreateOptionsMenu() {
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-    AddGreyed(options, QStringLiteral("&Start Encoder"));
-    AddGreyed(options, QStringLiteral("Configure E&ncoder"));
-    AddGreyed(options, QStringLiteral("S&top Encoder"));
+    startEncoderAction_ = options->addAction(QStringLiteral("&Start Encoder"), this,
+                                             [this] { Run(actions_.startEncoder); });
+    options->addAction(QStringLiteral("Configure E&ncoder"), this,
+                       [this] { Run(actions_.configureEncoder); });
+    stopEncoderAction_ = options->addAction(QStringLiteral("S&top Encoder"), this,
+                                            [this] { Run(actions_.stopEncoder); });
     options->addAction(QStringLiteral("&Get Update"), this, &CMainFrame::OnGetUpdate);
     AddGreyed(options, QStringLiteral("Lock Room Permanently"))
         ->setStatusTip(QStringLiteral("Disallow request from other users to join your room"));
     options->addAction(QStringLiteral("R&egister"), this, &CMainFrame::LaunchSignUp);
+    connect(options, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
 }
 
 void CMainFrame::CreateHelpMenu() {
@@ -100,6 +104,11 @@ void CMainFrame::CreateAccelerators() {
 void CMainFrame::UpdateCommandStates() {
     logOnAction_->setEnabled(!session_.online);
     logOffAction_->setEnabled(session_.online);
+    const EncoderRunState state =
+        actions_.encoderRunState ? actions_.encoderRunState() : EncoderRunState::Stopped;
+    const bool stopped = state == EncoderRunState::Stopping || state == EncoderRunState::Stopped;
+    startEncoderAction_->setEnabled(stopped);
+    stopEncoderAction_->setEnabled(!stopped);
 }
 
 void CMainFrame::OnOpen() {

@@ -96,8 +96,18 @@ void ServerSession::TryNextHost() {
     const QString host = hostsToTry_.takeFirst();
     socket_.abort();
     socket_.ResetFraming();
+    BindLocalAddress();
     connectTimer_.start(settings_.connectTimeoutMs());
     socket_.connectToHost(host, settings_.serverPort());
+}
+
+// With a local address set, the server sees this client at that address, which is where
+// the other members look for its broadcast.
+void ServerSession::BindLocalAddress() {
+    const QString local = settings_.localAddress();
+    if (!local.isEmpty()) {
+        socket_.bind(QHostAddress(local));
+    }
 }
 
 void ServerSession::OnConnected() {

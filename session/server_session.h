@@ -65,6 +65,7 @@ class ServerSession : public QObject, public MessageSender, public LogOnRetry {
     bool EnsureCredentials();
     void ConnectToListedHosts();
     void TryNextHost();
+    void BindLocalAddress();
     void OnConnected();
     void OnConnectFailed();
     void OnSocketError(QAbstractSocket::SocketError error);

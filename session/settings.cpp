@@ -119,6 +119,12 @@ QString Settings::audioInput() const {
 quint16 Settings::encoderPort() const {
     return quint16(value(kEncoderPort, 7070).toUInt());
 }
+QString Settings::encoderProfile() const {
+    return value(kEncoderProfile, QString()).toString();
+}
+QString Settings::localAddress() const {
+    return value(kLocalAddress, QString()).toString();
+}
 quint16 Settings::camStreamPort() const {
     return quint16(value(kCamStreamPort, 7070).toUInt());
 }

@@ -226,18 +226,41 @@ TEST_F(MainFrameTest, MenusAndTheirEnablingRules) {
     EXPECT_EQ(titles,
               (QStringList{"&File", "&View", "F&avorites", "&Connect", "&Options", "", "&Help"}));
     EXPECT_EQ(Items("&Connect"), (QStringList{"Log_On", "Log_Off (greyed)"}));
-    const QStringList options{"&Start Encoder (greyed)",        "Configure E&ncoder (greyed)",
-                              "S&top Encoder (greyed)",         "&Get Update",
-                              "Lock Room Permanently (greyed)", "R&egister"};
-    EXPECT_EQ(Items("&Options"), options);
+    EXPECT_EQ(Items("&Options"),
+              (QStringList{"&Start Encoder", "Configure E&ncoder", "S&top Encoder (greyed)",
+                           "&Get Update", "Lock Room Permanently (greyed)", "R&egister"}));
 
     ASSERT_TRUE(LogOn());
     EXPECT_EQ(Items("&Connect"), (QStringList{"Log_On (greyed)", "Log_Off"}));
-    EXPECT_EQ(Items("&Options"), options);
+    EXPECT_EQ(Items("&Options"),
+              (QStringList{"&Start Encoder (greyed)", "Configure E&ncoder", "S&top Encoder",
+                           "&Get Update", "Lock Room Permanently (greyed)", "R&egister"}));
     EXPECT_EQ(frame.networkPane()->text(), "Network Status : OnLine");
     EXPECT_GE(frame.networkPane()->width(), 140);
     EXPECT_GE(frame.networkPane()->width(),
               frame.networkPane()->fontMetrics().horizontalAdvance("Network Status : OnLine"));
+}
+
+TEST_F(MainFrameTest, EncoderCommandsFollowTheRunStateAndNeverBothEnabled) {
+    struct Case {
+        EncoderRunState state;
+        bool startEnabled;
+    };
+    for (const Case c :
+         {Case{EncoderRunState::Starting, false}, Case{EncoderRunState::Running, false},
+          Case{EncoderRunState::Paused, false}, Case{EncoderRunState::Stopping, true},
+          Case{EncoderRunState::Stopped, true}}) {
+        ui.encoderState = c.state;
+        Items("&Options");
+        EXPECT_EQ(frame.startEncoderAction()->isEnabled(), c.startEnabled) << int(c.state);
+        EXPECT_EQ(frame.stopEncoderAction()->isEnabled(), !c.startEnabled) << int(c.state);
+    }
+    ui.encoderState = EncoderRunState::Stopped;
+    Items("&Options");
+    frame.startEncoderAction()->trigger();
+    Items("&Options");
+    frame.stopEncoderAction()->trigger();
+    EXPECT_EQ(ui.log.calls, (QStringList{"StartBroadcast", "StopBroadcast"}));
 }
 
 TEST_F(MainFrameTest, FavoritesArrowShowsTheWebColumnAndPopsTheMenuUnderTheButton) {

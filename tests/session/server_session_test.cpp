@@ -153,4 +153,20 @@ TEST_F(ServerSessionTest, ASecondLogOnWhileOnlineDoesNotReconnect) {
     EXPECT_EQ(server.received(), (QList<QByteArray>{"1#@&#ann:pw", "18#@&#hi"}));
 }
 
+TEST_F(ServerSessionTest, ConnectsFromTheLocalAddressWhenOneIsSet) {
+    WriteFile("hosts.txt", "127.0.0.1\n");
+    WriteFile("username.txt", "ann:pw\n");
+    settings.setValue(setting_keys::kLocalAddress, QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(LogOnAndWait());
+    ASSERT_TRUE(server.WaitForClient());
+    EXPECT_EQ(server.newestClientAddress(), QHostAddress(QStringLiteral("127.0.0.2")));
+
+    connection.LogOff();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.online; }, 5000));
+    settings.setValue(setting_keys::kLocalAddress, QString());
+    ASSERT_TRUE(LogOnAndWait());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() > 0; }, 5000));
+    EXPECT_EQ(server.newestClientAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
+}
+
 }  // namespace
