@@ -1,8 +1,6 @@
 #include "app/client_wiring.h"
 
-#include <QCursor>
 #include <QFileDialog>
-#include <QGuiApplication>
 
 #include "app/main_frame.h"
 #include "app/yarnlet_doc.h"
@@ -11,6 +9,7 @@
 #include "panes/members_pane.h"
 #include "peer/peer_chat_window_list.h"
 #include "resources/message_box_service.h"
+#include "resources/window_placement.h"
 #include "session/server_dispatcher.h"
 #include "session/server_session.h"
 #include "web/about_dlg.h"
@@ -44,10 +43,10 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     actions.logOff = [this] { connection_->LogOff(); };
     actions.newDocument = [this] { document_->OnNewDocument(); };
     actions.openDocument = [this] { OpenDocumentFile(); };
-    actions.about = [this] { CAboutDlg(*settings_, paths_, *boxes_, frame_.get()).exec(); };
+    actions.about = [this] { ShowAboutBox(*settings_, paths_, *boxes_, frame_.get()); };
     actions.startEncoder = [this] { encoder_->StartBroadcast(); };
     actions.stopEncoder = [this] { encoder_->StopBroadcast(); };
-    actions.configureEncoder = [this] { ConfigureEncoder(); };
+    actions.configureEncoder = [this] { ConfigureEncoder(*settings_, *encoder_, frame_.get()); };
     actions.encoderRunState = [this] {
         return encoder_ ? encoder_->GetEncoderRunState() : EncoderRunState::Stopped;
     };
@@ -89,18 +88,11 @@ void ClientWiring::ActivateWebView() {
 }
 
 void ClientWiring::OpenDocumentFile() {
-    const QString file = QFileDialog::getOpenFileName(frame_.get());
+    const QString file = QFileDialog::getOpenFileName(OwnerWindow(frame_.get()));
     if (!file.isEmpty() && !CYarnletDoc::OnOpenDocument(file)) {
         boxes_->Show({.text = QStringLiteral("Failed to open document."),
                       .caption = QStringLiteral("Yarnlet"),
                       .icon = BoxIcon::Exclamation,
                       .owner = frame_.get()});
     }
-}
-
-void ClientWiring::ConfigureEncoder() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    CEncoderPropertyDlg dialog(*settings_, *encoder_, frame_.get());
-    QGuiApplication::restoreOverrideCursor();
-    dialog.exec();
 }

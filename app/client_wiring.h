@@ -50,7 +50,6 @@ class ClientWiring {
 
   private:
     void OpenDocumentFile();
-    void ConfigureEncoder();
 
     std::unique_ptr<Settings> settings_;
     FilePaths paths_;

@@ -25,5 +25,10 @@ class CAboutDlg : public QDialog {
     CHtmlCtrl htmlCtrl_;
 };
 
+// Runs the About box over the program's active window (else the given one), above the room
+// chat window.
+void ShowAboutBox(const Settings& settings, const FilePaths& paths, BoxService& boxes,
+                  QWidget* fallbackOwner);
+
 // The dialog font of the About box: "Tahoma", 8 points (the system substitutes a near font).
 QFont AboutDialogFont();

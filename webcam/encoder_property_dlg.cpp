@@ -1,7 +1,9 @@
 #include "webcam/encoder_property_dlg.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +11,7 @@
 #include <QTabWidget>
 
 #include "resources/dialog_units.h"
+#include "resources/window_placement.h"
 #include "session/settings.h"
 #include "webcam/broadcast_encoder.h"
 #include "webcam/encoder_profiles.h"
@@ -123,4 +126,12 @@ void CEncoderPropertyDlg::OnOK() {
     settings_.setValue(setting_keys::kEncoderPort, port_->value());
     encoder_.ApplySettings();
     accept();
+}
+
+void ConfigureEncoder(Settings& settings, CBroadcastEncoder& encoder, QWidget* fallbackOwner) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    CEncoderPropertyDlg dialog(settings, encoder, OwnerWindow(fallbackOwner));
+    KeepAboveProgramWindows(dialog);
+    QGuiApplication::restoreOverrideCursor();
+    dialog.exec();
 }

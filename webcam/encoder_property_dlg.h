@@ -50,3 +50,7 @@ class CEncoderPropertyDlg : public QDialog {
     QPushButton* okButton_;
     QPushButton* cancelButton_;
 };
+
+// Runs the Configure Encoder dialog over the program's active window (else the given one),
+// above the room chat window.
+void ConfigureEncoder(Settings& settings, CBroadcastEncoder& encoder, QWidget* fallbackOwner);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <ostream>
@@ -9,8 +10,13 @@
 #include "chat/complaint_dialog.h"
 #include "chat/room_chat_dlg.h"
 #include "resources/message_box_service.h"
+#include "session/file_paths.h"
 #include "session/message_sender.h"
+#include "session/settings.h"
 #include "tests/support/box_user.h"
+#include "tests/webcam/encoder_fixture.h"
+#include "web/about_dlg.h"
+#include "webcam/encoder_property_dlg.h"
 
 namespace {
 
@@ -72,21 +78,31 @@ TEST_P(BoxPlacementTest, OpensAboveTheChatWindowAndCentredOverIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Openers, BoxPlacementTest,
-    ::testing::Values(OpenerCase{"JoinQuestion",
-                                 [](QWidget& mainWindow, MessageBoxService& boxes, NoSender&) {
-                                     boxes.Show(
-                                         {.text = "User BOB wants to join this room, allow ?",
-                                          .buttons = BoxButtons::YesNo,
-                                          .owner = &mainWindow});
-                                 }},
-                      OpenerCase{"OwnerlessBox",
-                                 [](QWidget&, MessageBoxService& boxes, NoSender&) {
-                                     boxes.Show({.text = "misconduct"});
-                                 }},
-                      OpenerCase{"ComplaintDialog",
-                                 [](QWidget&, MessageBoxService& boxes, NoSender& sender) {
-                                     PostComplaint("bob", sender, boxes);
-                                 }}),
+    ::testing::Values(
+        OpenerCase{"JoinQuestion",
+                   [](QWidget& mainWindow, MessageBoxService& boxes, NoSender&) {
+                       boxes.Show({.text = "User BOB wants to join this room, allow ?",
+                                   .buttons = BoxButtons::YesNo,
+                                   .owner = &mainWindow});
+                   }},
+        OpenerCase{"OwnerlessBox", [](QWidget&, MessageBoxService& boxes,
+                                      NoSender&) { boxes.Show({.text = "misconduct"}); }},
+        OpenerCase{"ComplaintDialog",
+                   [](QWidget&, MessageBoxService& boxes, NoSender& sender) {
+                       PostComplaint("bob", sender, boxes);
+                   }},
+        OpenerCase{"EncoderConfiguration",
+                   [](QWidget& mainWindow, MessageBoxService&, NoSender&) {
+                       EncoderFixture encoder;
+                       ConfigureEncoder(encoder.settings, encoder.encoder, &mainWindow);
+                   }},
+        OpenerCase{"AboutBox",
+                   [](QWidget& mainWindow, MessageBoxService& boxes, NoSender&) {
+                       QTemporaryDir folder;
+                       const Settings settings{folder.filePath("test.ini")};
+                       const FilePaths paths{settings};
+                       ShowAboutBox(settings, paths, boxes, &mainWindow);
+                   }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ChatWindowPlacementTest, OpensAtTheMainWindowsRightEdgeOffItsCentre) {
