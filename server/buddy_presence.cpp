@@ -9,22 +9,26 @@
 
 void BuddyPresence::LoadStored(ClientId id) {
     ChatSession* session = sessions_.Find(id);
-    session->buddies = store_.BuddyNamesOf(session->accountId);
-    if (session->buddies.size() > kMaxBuddies) {
-        session->buddies.resize(kMaxBuddies);
+    ForgetBuddies(id, *session);
+    auto stored = store_.BuddyNamesOf(session->accountId);
+    if (stored.size() > kMaxBuddies) {
+        stored.resize(kMaxBuddies);
+    }
+    for (const auto& name : stored) {
+        AddBuddy(id, *session, name);
     }
 }
 
 void BuddyPresence::SetBuddies(ClientId id, const std::vector<std::string>& names) {
     ChatSession* session = sessions_.Find(id);
-    session->buddies.clear();
+    ForgetBuddies(id, *session);
     std::vector<std::string> states;
     for (const auto& name : names) {
         if (!IsAcceptableName(name) || HasBuddy(*session, name) ||
             session->buddies.size() == kMaxBuddies) {
             continue;
         }
-        session->buddies.push_back(name);
+        AddBuddy(id, *session, name);
         const bool online = sessions_.OnlineId(name) != 0;
         states.push_back(name + std::string(kBuddyStateSeparator) + (online ? "YES" : "NO"));
     }
@@ -43,7 +47,7 @@ void BuddyPresence::Add(ClientId adder, std::string_view buddy) {
     }
     store_.AddBuddy(session->accountId, account->id);
     if (!HasBuddy(*session, account->name) && session->buddies.size() < kMaxBuddies) {
-        session->buddies.push_back(account->name);
+        AddBuddy(adder, *session, account->name);
     }
     const ClientId buddyId = sessions_.OnlineId(account->name);
     if (buddyId != 0) {
@@ -55,8 +59,11 @@ void BuddyPresence::Add(ClientId adder, std::string_view buddy) {
 
 void BuddyPresence::Remove(ClientId remover, std::string_view buddy) {
     ChatSession* session = sessions_.Find(remover);
-    std::erase_if(session->buddies,
-                  [&](const std::string& name) { return EqualsIgnoringCase(name, buddy); });
+    if (std::erase_if(session->buddies, [&](const std::string& name) {
+            return EqualsIgnoringCase(name, buddy);
+        }) > 0) {
+        Unwatch(remover, buddy);
+    }
     if (const auto account = IsAcceptableName(buddy) ? store_.Find(buddy) : std::nullopt) {
         store_.RemoveBuddy(session->accountId, account->id);
     }
@@ -71,16 +78,44 @@ void BuddyPresence::AnnounceOnline(ClientId id) {
 
 void BuddyPresence::AnnounceOffline(ClientId id) {
     Announce(id, codes::kBuddyOffline);
+    ForgetBuddies(id, *sessions_.Find(id));
 }
 
 void BuddyPresence::Announce(ClientId id, std::string_view code) {
-    const std::string name = sessions_.Find(id)->name;
-    const std::string message = StateMessage(code, name);
-    sessions_.ForEachLoggedOn([&](ClientId other, ChatSession& session) {
-        if (other != id && HasBuddy(session, name)) {
-            session.link->Send(message);
+    const std::string& name = sessions_.Find(id)->name;
+    const auto watchers = watchers_.find(ToLowerAscii(name));
+    if (watchers == watchers_.end()) {
+        return;
+    }
+    const SharedMessage message = FrameMessage(StateMessage(code, name));
+    for (const ClientId watcher : watchers->second) {
+        if (watcher != id) {
+            sessions_.Send(watcher, message);
         }
-    });
+    }
+}
+
+void BuddyPresence::AddBuddy(ClientId id, ChatSession& session, const std::string& name) {
+    session.buddies.push_back(name);
+    watchers_[ToLowerAscii(name)].push_back(id);
+}
+
+void BuddyPresence::ForgetBuddies(ClientId id, ChatSession& session) {
+    for (const auto& name : session.buddies) {
+        Unwatch(id, name);
+    }
+    session.buddies.clear();
+}
+
+void BuddyPresence::Unwatch(ClientId id, std::string_view name) {
+    const auto watchers = watchers_.find(ToLowerAscii(name));
+    if (watchers == watchers_.end()) {
+        return;
+    }
+    std::erase(watchers->second, id);
+    if (watchers->second.empty()) {
+        watchers_.erase(watchers);
+    }
 }
 
 std::string BuddyPresence::StateMessage(std::string_view code, std::string_view name) const {

@@ -54,15 +54,18 @@ void SessionTable::Send(ClientId id, std::string_view message) {
     }
 }
 
-void SessionTable::SendToAllLoggedOn(std::string_view message) {
-    for (const auto& [key, id] : onlineByName_) {
-        sessions_.at(id).link->Send(message);
+void SessionTable::Send(ClientId id, const SharedMessage& message) {
+    if (ChatSession* session = Find(id)) {
+        session->link->Send(message);
     }
 }
 
-void SessionTable::ForEachLoggedOn(const std::function<void(ClientId, ChatSession&)>& visit) {
-    for (const auto& [key, id] : onlineByName_) {
-        visit(id, sessions_.at(id));
+void SessionTable::SendToAllLoggedOn(std::string_view message) {
+    const SharedMessage framed = FrameMessage(message);
+    for (auto& [id, session] : sessions_) {
+        if (session.loggedOn) {
+            session.link->Send(framed);
+        }
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,14 +10,16 @@
 
 using ClientId = std::uint64_t;
 
+struct ChatRoom;
+
 struct ChatSession {
     ClientLink* link = nullptr;
     bool loggedOn = false;
     std::string name;  // the account's name, once logged on
     std::int64_t accountId = 0;
     std::vector<std::string> buddies;
-    std::string room;         // the room this user is in; empty when in none
-    std::string pendingRoom;  // the room whose owner is asked to admit this user
+    ChatRoom* room = nullptr;         // the room this user is in
+    ChatRoom* pendingRoom = nullptr;  // the room whose owner is asked to admit this user
 };
 
 // Every connected client, and the logged-on ones by name (letter case ignored).
@@ -36,8 +37,9 @@ class SessionTable {
     void MarkLoggedOff(ClientId id);
 
     void Send(ClientId id, std::string_view message);
+    void Send(ClientId id, const SharedMessage& message);
+    // One buffer, shared by the queues of every logged-on client.
     void SendToAllLoggedOn(std::string_view message);
-    void ForEachLoggedOn(const std::function<void(ClientId, ChatSession&)>& visit);
     std::vector<ClientId> AllIds() const;
 
   private:
