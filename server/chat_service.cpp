@@ -89,6 +89,7 @@ void ChatService::BeginSession(ClientId id, const Account& account) {
         Banish(older);
     }
     sessions_.MarkLoggedOn(id, account.name, account.id);
+    sessions_.Find(id)->link->LoggedOn();
     LogEvent("connection " + std::to_string(id) + " logged on as " + Printable(account.name));
     presence_.LoadStored(id);
     SendGreeting(id);

@@ -2,6 +2,7 @@
 
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -13,16 +14,19 @@
 
 // One client's TCP connection: zero-byte framing in, a bounded queue of shared messages out.
 // Reads go through one buffer shared by every connection, so an idle connection holds none;
-// the output queued during one event-loop turn leaves in one gathered write.
+// the output queued during one event-loop turn leaves in one gathered write. Until the client
+// has logged on, its messages are short and it has a time limit to log on in.
 class ClientConnection : public ClientLink, public std::enable_shared_from_this<ClientConnection> {
   public:
     static constexpr std::size_t kMaxMessageLength = 64 * 1024;
+    static constexpr std::size_t kMaxMessageLengthBeforeLogOn = 4 * 1024;
     // A client that lets this much output pile up is not reading; it is dropped.
     static constexpr std::size_t kMaxQueuedBytes = 1024 * 1024;
     // Messages gathered into one write; the most one system call takes.
     static constexpr std::size_t kMaxGatheredMessages = 64;
 
     ClientConnection(asio::ip::tcp::socket socket, ChatService& service,
+                     std::chrono::seconds logOnTimeout,
                      std::function<void(ClientConnection*)> finished);
 
     void Start();
@@ -30,11 +34,13 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     using ClientLink::Send;
     void Send(SharedMessage message) override;
     void Close() override;
-    void PauseInput() override { paused_ = true; }
+    void PauseInput() override { ++pauses_; }
     void ResumeInput() override;
+    void LoggedOn() override;
     const std::string& peerAddress() const override { return peerAddress_; }
 
   private:
+    void CloseUnlessLoggedOn(const std::error_code& error);
     void ReadMore();
     void OnReadable(const std::error_code& error);
     void DeliverMessages();
@@ -48,14 +54,17 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
 
     asio::ip::tcp::socket socket_;
     asio::steady_timer closeTimer_;
+    asio::steady_timer logOnTimer_;
+    std::chrono::seconds logOnTimeout_;
+    bool loggedOn_ = false;
     ChatService& service_;
     std::function<void(ClientConnection*)> finished_;
     std::string peerAddress_;
     ClientId id_ = 0;
 
-    ZeroByteFramer framer_{kMaxMessageLength};
+    ZeroByteFramer framer_{kMaxMessageLengthBeforeLogOn};
     bool reading_ = false;
-    bool paused_ = false;
+    int pauses_ = 0;
 
     std::deque<SharedMessage> queued_;
     std::size_t frontWritten_ = 0;  // bytes of the first queued message already written

@@ -32,7 +32,9 @@ int Serve(const ServerOptions& options) {
     ChatService service(store, hasher, workers, SettingsFrom(options));
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
-    ChatListener listener(loop, service, endpoint, options.maxConnections);
+    ChatListener listener(
+        loop, service, endpoint,
+        {options.maxConnections, options.maxConnectionsPerAddress, options.logOnTimeout});
     listener.Start();
     const auto bound = listener.localEndpoint();
     LogEvent("listening on " + bound.address().to_string() + ":" + std::to_string(bound.port()));
@@ -64,6 +66,8 @@ int Serve(const ServerOptions& options) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit fails like one on a full disk instead of ending us.
+    std::signal(SIGXFSZ, SIG_IGN);
     const auto parsed = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fputs(parsed.message.c_str(), stderr);
