@@ -1,12 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "server/account_store.h"
 #include "server/session_table.h"
+#include "server/store_requests.h"
 
 // Who has whom as a buddy, and the presence messages that follow from it. Every change to a
 // session's buddies goes through here, which keeps the index from a name to its watchers.
@@ -14,11 +15,11 @@ class BuddyPresence {
   public:
     static constexpr std::size_t kMaxBuddies = 1000;
 
-    BuddyPresence(SessionTable& sessions, AccountStore& store)
+    BuddyPresence(SessionTable& sessions, StoreRequests& store)
         : sessions_(sessions), store_(store) {}
 
     // At log-on the stored relations are the session's buddies until the client sends its list.
-    void LoadStored(ClientId id);
+    void UseStored(ClientId id, std::vector<std::string> storedBuddies);
     // Replaces the session's buddies and answers with each one's state.
     void SetBuddies(ClientId id, const std::vector<std::string>& names);
     void Add(ClientId adder, std::string_view buddy);
@@ -30,6 +31,8 @@ class BuddyPresence {
     void AnnounceOffline(ClientId id);
 
   private:
+    void Added(ClientId adder, ChatSession& session, const std::optional<Account>& account,
+               const std::string& name);
     void Announce(ClientId id, std::string_view code);
     void AddBuddy(ClientId id, ChatSession& session, const std::string& name);
     void ForgetBuddies(ClientId id, ChatSession& session);
@@ -38,7 +41,7 @@ class BuddyPresence {
     static bool HasBuddy(const ChatSession& session, std::string_view name);
 
     SessionTable& sessions_;
-    AccountStore& store_;
+    StoreRequests& store_;
     // Case-folded name: the logged-on sessions that have it as a buddy.
     std::unordered_map<std::string, std::vector<ClientId>> watchers_;
 };

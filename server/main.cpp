@@ -14,6 +14,7 @@
 #include "server/password_hasher.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
+#include "server/store_thread.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ int Serve(const ServerOptions& options) {
     const PasswordHasher hasher(options.hashCost);
     asio::io_context loop(1);
     HashWorkers workers(loop, kHashThreads);
-    ChatService service(store, hasher, workers, SettingsFrom(options));
+    StoreThread storeThread(loop, store);
+    ChatService service(loop, storeThread, hasher, workers, SettingsFrom(options));
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
     ChatListener listener(

@@ -49,7 +49,7 @@ void RoomDirectory::RequestJoin(ClientId joiner, std::string_view roomName) {
 }
 
 void RoomDirectory::RequestJoin(ClientId joiner, ChatSession& session, ChatRoom& room) {
-    if (session.room == &room) {
+    if (session.room == &room || session.pendingRoom == &room) {
         return;
     }
     Withdraw(joiner);

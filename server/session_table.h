@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +22,8 @@ struct ChatSession {
     std::vector<std::string> buddies;
     ChatRoom* room = nullptr;         // the room this user is in
     ChatRoom* pendingRoom = nullptr;  // the room whose owner is asked to admit this user
+    // Set once the connection has closed; worker threads read it to skip work for it.
+    std::shared_ptr<std::atomic<bool>> disconnected = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Every connected client, and the logged-on ones by name (letter case ignored).

@@ -50,8 +50,18 @@ TEST_F(TovrinTest, ThreeDistinctComplainersBanTheAccused) {
     EXPECT_TRUE(returning->WaitForClose());
 
     EXPECT_EQ(ReadComplaints(server_->databasePath()),
-              (std::vector<StoredComplaint>{
-                  {1, 0, ""}, {0, 0, "again"}, {1, 1, "rude#@&#words"}, {0, 1, ""}}));
+              (std::vector<StoredComplaint>{{0, 0, "again"}, {1, 1, "rude#@&#words"}, {0, 1, ""}}));
+}
+
+TEST_F(TovrinTest, AComplainerKeepsOneCappedComplaintPerAccused) {
+    auto eve = LoggedOn("eve");
+    auto ann = LoggedOn("ann");
+    for (const char filler : {'a', 'b'}) {
+        ann->Send("1001#@&#nudism#@&#" + std::string(10000, filler) + "#@&#EVE");
+        EXPECT_EQ(eve->Next(), "2000#@&#1");
+    }
+    EXPECT_EQ(ReadComplaints(server_->databasePath()),
+              (std::vector<StoredComplaint>{{1, 0, std::string(4096, 'b')}}));
 }
 
 TEST_F(TovrinTest, ComplaintsAgainstUnknownNamesAreIgnored) {
