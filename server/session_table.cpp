@@ -36,6 +36,8 @@ void SessionTable::MarkLoggedOn(ClientId id, const std::string& name, std::int64
     session.name = name;
     session.accountId = accountId;
     onlineByName_[ToLowerAscii(name)] = id;
+    session.loggedOnSlot = loggedOn_.size();
+    loggedOn_.emplace_back(id, session.link);
 }
 
 void SessionTable::MarkLoggedOff(ClientId id) {
@@ -45,6 +47,9 @@ void SessionTable::MarkLoggedOff(ClientId id) {
     }
     session->loggedOn = false;
     session->buddies.clear();
+    loggedOn_[session->loggedOnSlot] = loggedOn_.back();
+    sessions_.at(loggedOn_.back().first).loggedOnSlot = session->loggedOnSlot;
+    loggedOn_.pop_back();
     const auto key = ToLowerAscii(session->name);
     if (OnlineId(key) == id) {
         onlineByName_.erase(key);
@@ -65,10 +70,8 @@ void SessionTable::Send(ClientId id, const SharedMessage& message) {
 
 void SessionTable::SendToAllLoggedOn(std::string_view message) {
     const SharedMessage framed = FrameMessage(message);
-    for (auto& [id, session] : sessions_) {
-        if (session.loggedOn) {
-            session.link->Send(framed);
-        }
+    for (const auto& [id, link] : loggedOn_) {
+        link->Send(framed);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "server/client_link.h"
@@ -22,6 +23,7 @@ struct ChatSession {
     std::vector<std::string> buddies;
     ChatRoom* room = nullptr;         // the room this user is in
     ChatRoom* pendingRoom = nullptr;  // the room whose owner is asked to admit this user
+    std::size_t loggedOnSlot = 0;     // its place among the logged-on links, while logged on
     // Set once the connection has closed; worker threads read it to skip work for it.
     std::shared_ptr<std::atomic<bool>> disconnected = std::make_shared<std::atomic<bool>>(false);
 };
@@ -50,4 +52,6 @@ class SessionTable {
     ClientId nextId_ = 1;
     std::unordered_map<ClientId, ChatSession> sessions_;
     std::unordered_map<std::string, ClientId> onlineByName_;  // keys in lower case
+    // The logged-on sessions side by side, for messages to all of them.
+    std::vector<std::pair<ClientId, ClientLink*>> loggedOn_;
 };

@@ -140,8 +140,9 @@ class LoadRun {
         std::printf("%s: %d clients, rooms of %d, %d lines each, %zu generator threads\n",
                     plan_.protocol.c_str(), plan_.clients, plan_.roomSize, plan_.lines,
                     workers_.size());
-        std::printf("log-on %.2f s (%.0f/s); seating %.2f s; talk %.2f s\n", logOnSeconds_,
-                    plan_.clients / logOnSeconds_, seatSeconds_, talkSeconds_);
+        std::printf("log-on %.2f s (%.0f/s); seating %.2f s (server CPU %.2f s); talk %.2f s\n",
+                    logOnSeconds_, plan_.clients / logOnSeconds_, seatSeconds_,
+                    seated_.cpuSeconds - idle_.cpuSeconds, talkSeconds_);
         std::printf(
             "deliveries %llu of %llu: %.0f/s; latency p50 %.0f us, p99 %.0f us, max %.0f us\n",
             static_cast<unsigned long long>(deliveries), static_cast<unsigned long long>(expected),

@@ -163,3 +163,17 @@ TEST_F(TovrinTest, AClosedRoomsNameIsFreeAgainInAnyCase) {
     bob->Send("2#@&#DEN");
     EXPECT_EQ(bob->NextWithCode("112"), "112");
 }
+
+TEST_F(TovrinTest, ANewRoomReachesEveryoneStillLoggedOnAfterOthersLeave) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    auto cid = LoggedOn("cid");
+    auto dan = LoggedOn("dan");
+    bob.reset();
+    ann.reset();
+    auto eve = LoggedOn("eve");
+    dan->Send("3#@&#Lounge");
+    for (auto* client : {cid.get(), eve.get()}) {
+        EXPECT_EQ(client->Drain(), Messages{"109#@&#Lounge"});
+    }
+}
