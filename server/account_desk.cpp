@@ -76,8 +76,8 @@ void AccountDesk::CheckPassword(ClientId id, const Account& account, const std::
     auto matches = std::make_shared<bool>(false);
     Hashed(
         id,
-        [this, matches, hash = account.passwordHash, password] {
-            *matches = hasher_.Verify(hash, password);
+        [&hasher = hasher_, matches, hash = account.passwordHash, password] {
+            *matches = hasher.Verify(hash, password);
         },
         [this, matches, id, name = account.name] {
             if (!*matches) {
@@ -141,9 +141,7 @@ void AccountDesk::Refuse(ClientId id, const std::string& why) {
     ChatSession* session = sessions_.Find(id);
     const std::string& address = session->link->peerAddress();
     if (throttle_.RecordFailure(address, LogOnThrottle::Clock::now())) {
-        LogEvent("too many failed log-ons from " + address +
-                 ": its log-ons are refused for a "
-                 "minute");
+        LogEvent("too many failed log-ons from " + address + ": refused for a minute");
     }
     session->link->Send(codes::kLogOnFailed);
 }
@@ -164,9 +162,9 @@ void AccountDesk::HashThen(ClientId id, const std::string& password,
     auto hash = std::make_shared<std::string>();
     Hashed(
         id,
-        [this, hash, password] {
+        [&hasher = hasher_, hash, password] {
             try {
-                *hash = hasher_.Hash(password);
+                *hash = hasher.Hash(password);
             } catch (const std::exception& error) {
                 LogEvent(error.what());
             }

@@ -50,7 +50,8 @@ class AccountDesk {
     void HashThen(ClientId id, const std::string& password,
                   std::function<void(const std::string& hash)> then);
     // Runs work on a hash worker once the client's address has a free slot, then done on the
-    // event loop; neither runs when the client has gone meanwhile.
+    // event loop; neither runs when the client has gone meanwhile. Work runs on a worker
+    // thread: it may touch only what it captured and the hasher, which outlives the workers.
     void Hashed(ClientId id, std::function<void()> work, std::function<void()> done);
 
     asio::io_context& loop_;

@@ -1,5 +1,8 @@
 #include "server/chat_listener.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 
 #include "server/server_log.h"
@@ -71,6 +74,7 @@ void ChatListener::Serve(asio::ip::tcp::socket socket) {
     }
     ++fromAddress;
     connections_.emplace(connection.get(), connection);
+    peakConnections_ = std::max(peakConnections_, connections_.size());
     connection->Start();
 }
 
@@ -80,7 +84,18 @@ void ChatListener::OnFinished(ClientConnection* connection) {
         connectionsByAddress_.erase(fromAddress);
     }
     connections_.erase(connection);
+    GiveBackMemory();
     if (connections_.empty() && allClosed_) {
         std::exchange(allClosed_, nullptr)();
     }
+}
+
+// The allocator keeps freed memory for reuse; once half the connections since the last time
+// have closed, what their buffers held goes back to the system.
+void ChatListener::GiveBackMemory() {
+    if (connections_.size() * 2 > peakConnections_) {
+        return;
+    }
+    malloc_trim(0);
+    peakConnections_ = connections_.size();
 }

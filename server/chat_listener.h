@@ -13,9 +13,9 @@
 #include "server/client_connection.h"
 
 struct ConnectionLimits {
-    std::size_t maxConnections = 4096;
-    std::size_t maxConnectionsPerAddress = 128;
-    std::chrono::seconds logOnTimeout{30};
+    std::size_t maxConnections;
+    std::size_t maxConnectionsPerAddress;
+    std::chrono::seconds logOnTimeout;  // for a connection to log on in
 };
 
 // Accepts clients and owns their connections until each one is finished; beyond the limits
@@ -37,6 +37,7 @@ class ChatListener {
     void OnAccepted(const std::error_code& error, asio::ip::tcp::socket socket);
     void Serve(asio::ip::tcp::socket socket);
     void OnFinished(ClientConnection* connection);
+    void GiveBackMemory();
 
     ChatService& service_;
     asio::ip::tcp::acceptor acceptor_;
@@ -44,5 +45,6 @@ class ChatListener {
     ConnectionLimits limits_;
     std::unordered_map<ClientConnection*, std::shared_ptr<ClientConnection>> connections_;
     std::unordered_map<std::string, std::size_t> connectionsByAddress_;
+    std::size_t peakConnections_ = 0;  // the most served at once since memory was last given back
     std::function<void()> allClosed_;
 };
