@@ -78,8 +78,21 @@ void ClientConnection::Send(SharedMessage message) {
         return;
     }
     queuedBytes_ += message->size();
-    queued_.push_back(std::move(message));
+    Queue(std::move(message));
     ScheduleFlush();
+}
+
+void ClientConnection::Queue(SharedMessage message) {
+    if (message->size() > kMaxCopiedLength) {
+        batch_.reset();
+        queued_.push_back(std::move(message));
+        return;
+    }
+    if (!batch_ || batch_->size() + message->size() > kMaxBatchLength) {
+        batch_ = std::make_shared<std::string>();
+        queued_.push_back(batch_);
+    }
+    batch_->append(*message);
 }
 
 void ClientConnection::Close() {
@@ -205,6 +218,9 @@ void ClientConnection::Consume(std::size_t written) {
         }
         written -= rest;
         queuedBytes_ -= queued_.front()->size();
+        if (queued_.front() == batch_) {
+            batch_.reset();
+        }
         queued_.pop_front();
         frontWritten_ = 0;
     }
@@ -227,6 +243,7 @@ void ClientConnection::ShutDownAfterOutput() {
 void ClientConnection::Drop() {
     closing_ = true;
     queued_.clear();
+    batch_.reset();
     queuedBytes_ = 0;
     frontWritten_ = 0;
     std::error_code ignored;

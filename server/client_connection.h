@@ -24,6 +24,11 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     static constexpr std::size_t kMaxQueuedBytes = 1024 * 1024;
     // Messages gathered into one write; the most one system call takes.
     static constexpr std::size_t kMaxGatheredMessages = 64;
+    // Messages this short are copied into a batch of the connection's own: a pointer per
+    // notice costs more than its bytes, and the socket takes one long buffer faster than
+    // many tiny ones.
+    static constexpr std::size_t kMaxCopiedLength = 64;
+    static constexpr std::size_t kMaxBatchLength = 16 * 1024;
 
     ClientConnection(asio::ip::tcp::socket socket, ChatService& service,
                      std::chrono::seconds logOnTimeout,
@@ -47,6 +52,7 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     void ScheduleFlush();
     void Flush();
     void AwaitWritable();
+    void Queue(SharedMessage message);
     void Consume(std::size_t written);
     void ShutDownAfterOutput();
     void Drop();
@@ -67,7 +73,8 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     int pauses_ = 0;
 
     std::deque<SharedMessage> queued_;
-    std::size_t frontWritten_ = 0;  // bytes of the first queued message already written
+    std::size_t frontWritten_ = 0;        // bytes of the first queued message already written
+    std::shared_ptr<std::string> batch_;  // the last queued entry, while it is our own batch
     std::size_t queuedBytes_ = 0;
     bool flushPosted_ = false;
     bool awaitingWritable_ = false;
