@@ -32,7 +32,7 @@ void AccountDesk::SignUp(ClientId id, std::string_view credentials, std::string_
             return;
         }
         store_.Run(
-            id,
+            id, "create the account " + Printable(name),
             [name, hash, email](AccountStore& store) { return store.Create(name, hash, email); },
             [name](ChatSession& session, std::optional<bool> created) {
                 const bool accepted = created.value_or(false);
@@ -56,7 +56,7 @@ void AccountDesk::LogOn(ClientId id, std::string_view credentials) {
         return;
     }
     store_.Run(
-        id, [name](AccountStore& store) { return store.Find(name); },
+        id, "look up " + Printable(name), [name](AccountStore& store) { return store.Find(name); },
         [this, id, name, password](ChatSession& session,
                                    std::optional<std::optional<Account>> found) {
             if (!found) {
@@ -97,7 +97,8 @@ void AccountDesk::CreateAndLogOn(ClientId id, const std::string& name,
             return;
         }
         store_.Run(
-            id, [name, hash](AccountStore& store) { return store.Create(name, hash, ""); },
+            id, "create the account " + Printable(name),
+            [name, hash](AccountStore& store) { return store.Create(name, hash, ""); },
             [this, id, name](ChatSession& session, std::optional<bool> created) {
                 if (!created.value_or(false)) {
                     session.link->Send(codes::kLogOnFailed);
@@ -111,7 +112,7 @@ void AccountDesk::CreateAndLogOn(ClientId id, const std::string& name,
 
 void AccountDesk::Admit(ClientId id, const std::string& name) {
     store_.Run(
-        id,
+        id, "load the account " + Printable(name),
         [name](AccountStore& store) {
             LogOnRecord record{store.Find(name), {}};
             if (record.account) {

@@ -43,7 +43,7 @@ void BuddyPresence::Add(ClientId adder, std::string_view buddy) {
         return;
     }
     store_.Run(
-        adder,
+        adder, "add the buddy " + Printable(buddy),
         [ownerId = sessions_.Find(adder)->accountId,
          name = std::string(buddy)](AccountStore& store) {
             auto account = store.Find(name);
@@ -92,7 +92,7 @@ void BuddyPresence::Remove(ClientId remover, std::string_view buddy) {
         return;
     }
     store_.Run(
-        remover,
+        remover, "remove the buddy " + Printable(buddy),
         [ownerId = session->accountId, name = std::string(buddy)](AccountStore& store) {
             if (const auto account = store.Find(name)) {
                 store.RemoveBuddy(ownerId, account->id);

@@ -52,8 +52,9 @@ void ComplaintDesk::File(ClientId complainer, const std::vector<std::string>& pa
     if (!form || !IsAcceptableName(form->accused)) {
         return;
     }
+    const std::string task = "file a complaint against " + Printable(form->accused);
     store_.Run(
-        complainer,
+        complainer, task,
         [complainerId = sessions_.Find(complainer)->accountId,
          form = std::move(*form)](AccountStore& store) -> std::optional<Verdict> {
             const auto accused = store.Find(form.accused);

@@ -68,7 +68,7 @@ int Serve(const ServerOptions& options) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    // A write past the file-size limit fails like one on a full disk instead of ending us.
+    // A write past the file-size limit then fails like one on a full disk, and the server goes on.
     std::signal(SIGXFSZ, SIG_IGN);
     const auto parsed = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {

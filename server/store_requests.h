@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include "server/session_table.h"
@@ -13,18 +14,20 @@ class StoreRequests {
     StoreRequests(SessionTable& sessions, StoreThread& thread)
         : sessions_(sessions), thread_(thread) {}
 
-    // job(AccountStore&) as for StoreThread::Run; done(ChatSession&, std::optional of its value).
+    // task and job(AccountStore&) as for StoreThread::Run; done(ChatSession&, std::optional of
+    // the job's value).
     template <typename Job, typename Done>
-    void Run(ClientId id, Job job, Done done) {
+    void Run(ClientId id, const std::string& task, Job job, Done done) {
         sessions_.Find(id)->link->PauseInput();
-        thread_.Run(std::move(job), [this, id, done = std::move(done)](auto result) mutable {
-            ChatSession* session = sessions_.Find(id);
-            if (!session) {
-                return;
-            }
-            done(*session, std::move(result));
-            session->link->ResumeInput();
-        });
+        thread_.Run(task + " for connection " + std::to_string(id), std::move(job),
+                    [this, id, done = std::move(done)](auto result) mutable {
+                        ChatSession* session = sessions_.Find(id);
+                        if (!session) {
+                            return;
+                        }
+                        done(*session, std::move(result));
+                        session->link->ResumeInput();
+                    });
     }
 
   private:

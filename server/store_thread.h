@@ -25,11 +25,13 @@ class StoreThread {
     StoreThread& operator=(const StoreThread&) = delete;
 
     // job(AccountStore&) runs on the store thread and returns a value; done(std::optional of
-    // that value) runs on the event loop, with no value when the job failed (the log says why).
+    // that value) runs on the event loop, with no value when the job failed. The log then says
+    // which task (as in "cannot " + task) failed and why.
     template <typename Job, typename Done>
-    void Run(Job job, Done done) {
-        asio::post(thread_, [this, job = std::move(job), done = std::move(done)]() mutable {
-            auto result = Attempt(job);
+    void Run(std::string task, Job job, Done done) {
+        asio::post(thread_, [this, task = std::move(task), job = std::move(job),
+                             done = std::move(done)]() mutable {
+            auto result = Attempt(task, job);
             asio::post(loop_, [done = std::move(done), result = std::move(result)]() mutable {
                 done(std::move(result));
             });
@@ -38,11 +40,12 @@ class StoreThread {
 
   private:
     template <typename Job>
-    auto Attempt(Job& job) -> std::optional<std::invoke_result_t<Job&, AccountStore&>> {
+    auto Attempt(const std::string& task, Job& job)
+        -> std::optional<std::invoke_result_t<Job&, AccountStore&>> {
         try {
             return job(store_);
         } catch (const std::exception& error) {
-            LogEvent(std::string("database: ") + error.what());
+            LogEvent("database: cannot " + task + ": " + error.what());
             return std::nullopt;
         }
     }

@@ -67,7 +67,10 @@ TEST_F(TovrinTest, AFailedWriteRefusesOnlyThatRequestAndWritesWorkOnceThereIsSpa
     ann->Send("10#@&#bob");
     EXPECT_EQ(bob->Next(), "100#@&#ann");
     ASSERT_EQ(server_->Stop(), 0);
-    EXPECT_TRUE(server_->log().contains("database: "));
+    for (const char* failed : {"cannot create the account cid", "cannot add the buddy bob",
+                               "cannot file a complaint against BOB"}) {
+        EXPECT_TRUE(server_->log().contains(failed)) << failed;
+    }
 }
 
 TEST_F(TovrinTest, AWriteWaitingForALockHeldElsewhereHoldsUpNoOneElse) {
