@@ -68,7 +68,7 @@ void ClientConnection::LoggedOn() {
     framer_.SetMaxMessageLength(kMaxMessageLength);
 }
 
-void ClientConnection::Send(SharedMessage message) {
+void ClientConnection::Send(const SharedMessage& message) {
     if (closing_ || done_) {
         return;
     }
@@ -78,14 +78,14 @@ void ClientConnection::Send(SharedMessage message) {
         return;
     }
     queuedBytes_ += message->size();
-    Queue(std::move(message));
+    Queue(message);
     ScheduleFlush();
 }
 
-void ClientConnection::Queue(SharedMessage message) {
+void ClientConnection::Queue(const SharedMessage& message) {
     if (message->size() > kMaxCopiedLength) {
         batch_.reset();
-        queued_.push_back(std::move(message));
+        queued_.push_back(message);
         return;
     }
     if (!batch_ || batch_->size() + message->size() > kMaxBatchLength) {

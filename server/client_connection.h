@@ -37,7 +37,7 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     void Start();
 
     using ClientLink::Send;
-    void Send(SharedMessage message) override;
+    void Send(const SharedMessage& message) override;
     void Close() override;
     void PauseInput() override { ++pauses_; }
     void ResumeInput() override;
@@ -52,7 +52,7 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     void ScheduleFlush();
     void Flush();
     void AwaitWritable();
-    void Queue(SharedMessage message);
+    void Queue(const SharedMessage& message);
     void Consume(std::size_t written);
     void ShutDownAfterOutput();
     void Drop();

@@ -21,7 +21,7 @@ class ClientLink {
     virtual ~ClientLink() = default;
 
     // Queues one framed message; queued output is written once per event-loop turn.
-    virtual void Send(SharedMessage message) = 0;
+    virtual void Send(const SharedMessage& message) = 0;
     // Queues one message; the zero byte that ends it is added here.
     void Send(std::string_view message) { Send(FrameMessage(message)); }
     // Closes once the queued messages are written; no further message is handled.
