@@ -28,6 +28,31 @@ TEST_F(TovrinTest, MessagesSplitOverWritesOrSharingOneAreAllHandled) {
                                       "113#@&#ann#@&#one", "113#@&#ann#@&#two"}));
 }
 
+// Long lines go out as shared buffers, short ones in batches of the connection's own; both
+// must survive the socket filling up and taking part of a write.
+TEST_F(TovrinTest, AMemberReadingLateGetsEveryLineWholeAndInOrder) {
+    struct Burst {
+        int lines;
+        std::size_t length;
+    };
+    auto ann = LoggedOn("ann");
+    auto late = LoggedOn("late");
+    SeatInRoom(*ann, *late, "late", "Lounge");
+    for (const Burst burst : {Burst{300, 2000}, Burst{20000, 8}}) {
+        auto text = [&](int i) { return std::to_string(i) + ":" + std::string(burst.length, 'y'); };
+        QByteArray bytes;
+        for (int i = 0; i < burst.lines; ++i) {
+            const std::string line = "18#@&#" + text(i);
+            bytes.append(line.data(), static_cast<qsizetype>(line.size())).append('\0');
+        }
+        ann->SendRaw(bytes);
+        for (int i = 0; i < burst.lines; ++i) {
+            ASSERT_EQ(late->Next(), "113#@&#ann#@&#" + text(i)) << burst.length;
+        }
+        ann->Drain();
+    }
+}
+
 TEST_F(TovrinTest, MalformedAndUnknownMessagesAreIgnored) {
     auto ann = LoggedOn("ann");
     const Messages ignored = {"",

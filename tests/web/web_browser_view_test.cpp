@@ -36,6 +36,20 @@ class WebBrowserViewTest : public ::testing::Test {
         return completed.last().first().toString();
     }
 
+    // The engine takes input only once it has laid the page out, which can come after the
+    // page completed on a busy machine: the click is repeated, a few times at most, until a
+    // page loads.
+    QString LoadedByClickingTheCentre() {
+        QWidget* surface = view.focusProxy();
+        QSignalSpy completed(&view, &CWebBrowserView::pageCompleted);
+        for (int attempt = 0; attempt < 5 && completed.isEmpty(); ++attempt) {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+            completed.wait(2000);
+        }
+        return completed.isEmpty() ? QStringLiteral("<no page completed>")
+                                   : completed.last().first().toString();
+    }
+
     LocalPageServer pages;
     QTemporaryDir folder;
     Settings settings{folder.filePath(QStringLiteral("test.ini"))};
@@ -77,13 +91,8 @@ TEST_F(WebBrowserViewTest, LinksAndScriptsAskingForANewWindowOpenInTheView) {
         pages.SetBody(link.page, link.body);
         ASSERT_EQ(LoadedBy([&] { view.Navigate2(pages.url(link.page).toString()); }),
                   pages.url(link.page).toString());
-        QWidget* surface = view.focusProxy();
-        ASSERT_NE(surface, nullptr);
-        EXPECT_EQ(LoadedBy([&] {
-                      QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
-                  }),
-                  link.opened)
-            << link.page.toStdString();
+        ASSERT_NE(view.focusProxy(), nullptr);
+        EXPECT_EQ(LoadedByClickingTheCentre(), link.opened) << link.page.toStdString();
     }
 }
 
