@@ -40,7 +40,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     actions.logOff = [this] { connection_->LogOff(); };
     actions.newDocument = [this] { document_->OnNewDocument(); };
     actions.openDocument = [this] { OpenDocumentFile(); };
-    actions.about = [this] { CAboutDlg(*settings_, paths_, *boxes_, frame_.get()).exec(); };
+    actions.about = [this] { RunAboutBox(*settings_, paths_, *boxes_, frame_.get()); };
     frame_ = std::make_unique<CMainFrame>(
         *settings_, paths_, session_, sender_, *boxes_,
         InfoPageWidgets{membersPane_.get(), buddyPane_.get(), membersPane_.get()}, actions);

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "resources/dialog_units.h"
+#include "resources/window_placement.h"
 #include "session/file_paths.h"
 #include "session/settings.h"
 #include "web/about_page.h"
@@ -29,6 +30,13 @@ void CAboutDlg::OnInitDialog(QWidget* placeholder, const Settings& settings,
     htmlCtrl_.CreateChild(pageRect, this);
     htmlCtrl_.setHtml(AboutPageHtml(paths.dataFolder(), settings.contactEmail()),
                       QUrl::fromLocalFile(paths.dataFolder()));
+}
+
+void RunAboutBox(const Settings& settings, const FilePaths& paths, BoxService& boxes,
+                 QWidget* mainWindow) {
+    CAboutDlg about(settings, paths, boxes, OwnerWindow(mainWindow));
+    KeepAboveProgramWindows(about);
+    about.exec();
 }
 
 QFont AboutDialogFont() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <ostream>
@@ -9,8 +10,11 @@
 #include "chat/complaint_dialog.h"
 #include "chat/room_chat_dlg.h"
 #include "resources/message_box_service.h"
+#include "session/file_paths.h"
 #include "session/message_sender.h"
+#include "session/settings.h"
 #include "tests/support/box_user.h"
+#include "web/about_dlg.h"
 
 namespace {
 
@@ -72,21 +76,25 @@ TEST_P(BoxPlacementTest, OpensAboveTheChatWindowAndCentredOverIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Openers, BoxPlacementTest,
-    ::testing::Values(OpenerCase{"JoinQuestion",
-                                 [](QWidget& mainWindow, MessageBoxService& boxes, NoSender&) {
-                                     boxes.Show(
-                                         {.text = "User BOB wants to join this room, allow ?",
-                                          .buttons = BoxButtons::YesNo,
-                                          .owner = &mainWindow});
-                                 }},
-                      OpenerCase{"OwnerlessBox",
-                                 [](QWidget&, MessageBoxService& boxes, NoSender&) {
-                                     boxes.Show({.text = "misconduct"});
-                                 }},
-                      OpenerCase{"ComplaintDialog",
-                                 [](QWidget&, MessageBoxService& boxes, NoSender& sender) {
-                                     PostComplaint("bob", sender, boxes);
-                                 }}),
+    ::testing::Values(
+        OpenerCase{"JoinQuestion",
+                   [](QWidget& mainWindow, MessageBoxService& boxes, NoSender&) {
+                       boxes.Show({.text = "User BOB wants to join this room, allow ?",
+                                   .buttons = BoxButtons::YesNo,
+                                   .owner = &mainWindow});
+                   }},
+        OpenerCase{"OwnerlessBox", [](QWidget&, MessageBoxService& boxes,
+                                      NoSender&) { boxes.Show({.text = "misconduct"}); }},
+        OpenerCase{"ComplaintDialog",
+                   [](QWidget&, MessageBoxService& boxes, NoSender& sender) {
+                       PostComplaint("bob", sender, boxes);
+                   }},
+        OpenerCase{"AboutBox",
+                   [](QWidget& mainWindow, MessageBoxService& boxes, NoSender&) {
+                       const QTemporaryDir folder;
+                       const Settings settings(folder.filePath(QStringLiteral("test.ini")));
+                       RunAboutBox(settings, FilePaths(settings), boxes, &mainWindow);
+                   }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ChatWindowPlacementTest, OpensAtTheMainWindowsRightEdgeOffItsCentre) {
