@@ -1,13 +1,12 @@
 #include "app/client_wiring.h"
 
-#include <QFileDialog>
-
 #include "app/main_frame.h"
 #include "app/yarnlet_doc.h"
 #include "chat/complaint_dialog.h"
 #include "panes/buddy_list_pane.h"
 #include "panes/members_pane.h"
 #include "peer/peer_chat_window_list.h"
+#include "resources/file_to_open.h"
 #include "resources/message_box_service.h"
 #include "session/server_dispatcher.h"
 #include "session/server_session.h"
@@ -75,7 +74,7 @@ void ClientWiring::ActivateWebView() {
 }
 
 void ClientWiring::OpenDocumentFile() {
-    const QString file = QFileDialog::getOpenFileName(frame_.get());
+    const QString file = AskForFileToOpen(frame_.get());
     if (!file.isEmpty() && !CYarnletDoc::OnOpenDocument(file)) {
         boxes_->Show({.text = QStringLiteral("Failed to open document."),
                       .caption = QStringLiteral("Yarnlet"),

@@ -9,6 +9,7 @@
 
 #include "chat/complaint_dialog.h"
 #include "chat/room_chat_dlg.h"
+#include "resources/file_to_open.h"
 #include "resources/message_box_service.h"
 #include "session/file_paths.h"
 #include "session/message_sender.h"
@@ -94,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                        const QTemporaryDir folder;
                        const Settings settings(folder.filePath(QStringLiteral("test.ini")));
                        RunAboutBox(settings, FilePaths(settings), boxes, &mainWindow);
+                   }},
+        OpenerCase{"FileToOpen",
+                   [](QWidget& mainWindow, MessageBoxService&, NoSender&) {
+                       AskForFileToOpen(&mainWindow, QStringLiteral("HTML Files (*.htm *.html)"));
                    }}),
     [](const auto& info) { return std::string(info.param.label); });
 
