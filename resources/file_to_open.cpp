@@ -7,7 +7,9 @@
 QString AskForFileToOpen(QWidget* fallback, const QString& filter) {
     QFileDialog dialog(OwnerWindow(fallback));
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(filter);
+    if (!filter.isEmpty()) {
+        dialog.setNameFilter(filter);
+    }
     KeepAboveProgramWindows(dialog);
     if (dialog.exec() != QDialog::Accepted) {
         return QString();
