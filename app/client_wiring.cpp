@@ -1,15 +1,13 @@
 #include "app/client_wiring.h"
 
-#include <QFileDialog>
-
 #include "app/main_frame.h"
 #include "app/yarnlet_doc.h"
 #include "chat/complaint_dialog.h"
 #include "panes/buddy_list_pane.h"
 #include "panes/members_pane.h"
 #include "peer/peer_chat_window_list.h"
+#include "resources/file_to_open.h"
 #include "resources/message_box_service.h"
-#include "resources/window_placement.h"
 #include "session/server_dispatcher.h"
 #include "session/server_session.h"
 #include "web/about_dlg.h"
@@ -43,7 +41,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     actions.logOff = [this] { connection_->LogOff(); };
     actions.newDocument = [this] { document_->OnNewDocument(); };
     actions.openDocument = [this] { OpenDocumentFile(); };
-    actions.about = [this] { ShowAboutBox(*settings_, paths_, *boxes_, frame_.get()); };
+    actions.about = [this] { RunAboutBox(*settings_, paths_, *boxes_, frame_.get()); };
     actions.startEncoder = [this] { encoder_->StartBroadcast(); };
     actions.stopEncoder = [this] { encoder_->StopBroadcast(); };
     actions.configureEncoder = [this] { ConfigureEncoder(*settings_, *encoder_, frame_.get()); };
@@ -88,7 +86,7 @@ void ClientWiring::ActivateWebView() {
 }
 
 void ClientWiring::OpenDocumentFile() {
-    const QString file = QFileDialog::getOpenFileName(OwnerWindow(frame_.get()));
+    const QString file = AskForFileToOpen(frame_.get());
     if (!file.isEmpty() && !CYarnletDoc::OnOpenDocument(file)) {
         boxes_->Show({.text = QStringLiteral("Failed to open document."),
                       .caption = QStringLiteral("Yarnlet"),

@@ -25,6 +25,9 @@ CRoomChatDlg::CRoomChatDlg(MessageSender& sender, QWidget* parent)
     setFont(DialogFont());
     m_history->SetHistoryMode();
     m_history->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The input is one line high: unwrapped, its text stays on that line and scrolls sideways
+    // with the cursor, where wrapped lines could leave the view on a line that is gone.
+    m_input->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_input->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_input->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     typeLabel_->setTextFormat(Qt::PlainText);

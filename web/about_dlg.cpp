@@ -32,11 +32,11 @@ void CAboutDlg::OnInitDialog(QWidget* placeholder, const Settings& settings,
                       QUrl::fromLocalFile(paths.dataFolder()));
 }
 
-void ShowAboutBox(const Settings& settings, const FilePaths& paths, BoxService& boxes,
-                  QWidget* fallbackOwner) {
-    CAboutDlg dialog(settings, paths, boxes, OwnerWindow(fallbackOwner));
-    KeepAboveProgramWindows(dialog);
-    dialog.exec();
+void RunAboutBox(const Settings& settings, const FilePaths& paths, BoxService& boxes,
+                 QWidget* mainWindow) {
+    CAboutDlg about(settings, paths, boxes, OwnerWindow(mainWindow));
+    KeepAboveProgramWindows(about);
+    about.exec();
 }
 
 QFont AboutDialogFont() {

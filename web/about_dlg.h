@@ -25,10 +25,10 @@ class CAboutDlg : public QDialog {
     CHtmlCtrl htmlCtrl_;
 };
 
-// Runs the About box over the program's active window (else the given one), above the room
-// chat window.
-void ShowAboutBox(const Settings& settings, const FilePaths& paths, BoxService& boxes,
-                  QWidget* fallbackOwner);
+// Runs the About box modally, over the active window (else the main window) and above every
+// window of the program, the room chat window included.
+void RunAboutBox(const Settings& settings, const FilePaths& paths, BoxService& boxes,
+                 QWidget* mainWindow);
 
 // The dialog font of the About box: "Tahoma", 8 points (the system substitutes a near font).
 QFont AboutDialogFont();

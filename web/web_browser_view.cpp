@@ -1,9 +1,10 @@
 #include "web/web_browser_view.h"
 
-#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "resources/file_to_open.h"
+#include "resources/window_placement.h"
 #include "session/settings.h"
 #include "web/browsing_frame.h"
 
@@ -57,8 +58,7 @@ void CWebBrowserView::GoSearch() {
 
 void CWebBrowserView::Open() {
     PrepareCommand();
-    const QString file =
-        QFileDialog::getOpenFileName(nullptr, QString(), QString(), OpenFileFilter());
+    const QString file = AskForFileToOpen(this, OpenFileFilter());
     if (!file.isEmpty()) {
         load(QUrl::fromLocalFile(file));
     }
@@ -70,7 +70,8 @@ void CWebBrowserView::Print() {
         return;
     }
     auto printer = std::make_unique<QPrinter>();
-    QPrintDialog dialog(printer.get(), this);
+    QPrintDialog dialog(printer.get(), OwnerWindow(this));
+    KeepAboveProgramWindows(dialog);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGlyphRun>
@@ -195,6 +197,46 @@ TEST_F(RoomChatDlgTest, EditingKeysWorkInTheInput) {
     QTest::keyClick(input, Qt::Key_End);
     QTest::keyClicks(input, QStringLiteral("!"));
     EXPECT_EQ(input->toPlainText(), "bcd!");
+}
+
+// True when some pixel of the widget differs from its top-left one: text is drawn in it.
+bool ShowsText(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The input is one line high: after a text longer than its width, what is typed must still
+// show in it.
+TEST_F(RoomChatDlgTest, TheInputShowsWhatIsTypedAfterALongText) {
+    const struct {
+        const char* name;
+        std::function<void(QWidget&)> leaveLongText;
+    } cases[] = {
+        {"sent", [](QWidget& input) { QTest::keyClick(&input, Qt::Key_Return); }},
+        {"selected and deleted",
+         [](QWidget& input) {
+             QTest::keyClick(&input, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(&input, Qt::Key_Backspace);
+         }},
+    };
+    for (const auto& c : cases) {
+        CChatEdit* input = chat.input();
+        input->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("word ").repeated(100));
+        EXPECT_TRUE(ShowsText(*input->viewport())) << c.name << ": the long text";
+        c.leaveLongText(*QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("next"));
+        EXPECT_TRUE(ShowsText(*input->viewport())) << c.name << ": the text typed after it";
+        input->clear();
+    }
 }
 
 TEST_F(RoomChatDlgTest, HistoryTakesNoTypingButCanBeCopied) {

@@ -9,6 +9,7 @@
 
 #include "chat/complaint_dialog.h"
 #include "chat/room_chat_dlg.h"
+#include "resources/file_to_open.h"
 #include "resources/message_box_service.h"
 #include "session/file_paths.h"
 #include "session/message_sender.h"
@@ -98,10 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         OpenerCase{"AboutBox",
                    [](QWidget& mainWindow, MessageBoxService& boxes, NoSender&) {
-                       QTemporaryDir folder;
-                       const Settings settings{folder.filePath("test.ini")};
-                       const FilePaths paths{settings};
-                       ShowAboutBox(settings, paths, boxes, &mainWindow);
+                       const QTemporaryDir folder;
+                       const Settings settings(folder.filePath(QStringLiteral("test.ini")));
+                       RunAboutBox(settings, FilePaths(settings), boxes, &mainWindow);
+                   }},
+        OpenerCase{"FileToOpen",
+                   [](QWidget& mainWindow, MessageBoxService&, NoSender&) {
+                       AskForFileToOpen(&mainWindow, QStringLiteral("HTML Files (*.htm *.html)"));
                    }}),
     [](const auto& info) { return std::string(info.param.label); });
 
