@@ -10,6 +10,11 @@ CServerSocket::CServerSocket(std::size_t maxMessageLength, QObject* parent)
     connect(this, &QTcpSocket::disconnected, this, &CServerSocket::OnReceive);
 }
 
+CServerSocket::~CServerSocket() {
+    disconnect();
+    abort();
+}
+
 void CServerSocket::OnReceive() {
     do {
         const QByteArray bytes = isReadable() ? readAll() : QByteArray();
