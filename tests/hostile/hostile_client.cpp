@@ -38,14 +38,16 @@ HostileClient::HostileClient(quint16 serverPort, quint16 peerPort)
     }
     wiring_ = std::make_unique<ClientWiring>(
         ClientPlace{workingFile(QStringLiteral("ovalo.ini")), workingFolder_, nullptr});
-    wiring_->mainWindow().resize(1500, 900);
-    wiring_->mainWindow().show();
-    QTest::qWaitForWindowExposed(&wiring_->mainWindow());
 }
 
 HostileClient::~HostileClient() = default;
 
-bool HostileClient::LogOn() {
+bool HostileClient::ShowAndLogOn() {
+    wiring_->mainWindow().resize(1500, 900);
+    wiring_->mainWindow().show();
+    if (!QTest::qWaitForWindowExposed(&wiring_->mainWindow())) {
+        return false;
+    }
     wiring_->connection().ConnectAndLogOn();
     return QTest::qWaitFor([this] { return wiring_->session().online; }, kLogOnWaitMs);
 }

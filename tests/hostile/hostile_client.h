@@ -17,7 +17,7 @@ class HostileClient {
     HostileClient(quint16 serverPort, quint16 peerPort);
     ~HostileClient();
 
-    bool LogOn();
+    bool ShowAndLogOn();
     QString history() const;
     // Lays out and draws the room chat history as it would be shown now.
     void DrawHistory() const;

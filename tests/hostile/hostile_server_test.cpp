@@ -18,17 +18,19 @@ namespace {
 
 using ::testing::IsEmpty;
 
-// How much the client's resident memory may grow over one case. Under AddressSanitizer the
-// freed memory it holds back (its quarantine, 256 MiB by default) counts as well.
+// How much the client's resident memory may grow over one case, and the liveness bound: a
+// room line sent right after the case shows within it. Under AddressSanitizer the freed
+// memory it holds back (its quarantine, 256 MiB by default) counts as well, and the client
+// runs about three times slower.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kResidentGrowthBound = 512L << 20;
+constexpr int kAnswerWithinMs = 3000;
 #else
 constexpr long kResidentGrowthBound = 256L << 20;
+constexpr int kAnswerWithinMs = 1000;
 #endif
 // How large any file the client writes may grow.
 constexpr qint64 kFileSizeBound = 64 << 10;
-// The liveness bound: a room line sent after the case shows within it.
-constexpr int kAnswerWithinMs = 1000;
 
 const QByteArray kSeparator = "#@&#";
 
@@ -202,7 +204,7 @@ class HostileServerTest : public ::testing::TestWithParam<HostileCase> {
   protected:
     void SetUp() override {
         client = std::make_unique<HostileClient>(server.port(), ClosedPort());
-        ASSERT_TRUE(client->LogOn());
+        ASSERT_TRUE(client->ShowAndLogOn());
         ASSERT_TRUE(server.WaitForMessages(1));
     }
 
