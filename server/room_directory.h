@@ -21,6 +21,7 @@ class RoomDirectory {
     explicit RoomDirectory(SessionTable& sessions) : sessions_(sessions) {}
 
     std::vector<std::string> Names() const;
+    const std::list<ChatRoom>& all() const { return rooms_; }
 
     void Create(ClientId creator, std::string_view name);
     void RequestJoin(ClientId joiner, std::string_view roomName);
