@@ -8,7 +8,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
-BoxAnswerer::BoxAnswerer() {
+BoxAnswerer::BoxAnswerer() : patientUntil_(0) {
     qApp->installEventFilter(this);
 }
 
@@ -22,7 +22,8 @@ bool BoxAnswerer::eventFilter(QObject* watched, QEvent* event) {
         if (box->textFormat() != Qt::PlainText && Qt::mightBeRichText(box->text())) {
             richTexts_ << box->text();
         }
-        QTimer::singleShot(0, this, [this, shown = QPointer<QMessageBox>(box)] {
+        const int delayMs = int(qMin<qint64>(kThinkingMs, patientUntil_.remainingTime()));
+        QTimer::singleShot(delayMs, this, [this, shown = QPointer<QMessageBox>(box)] {
             if (!shown) {
                 return;
             }

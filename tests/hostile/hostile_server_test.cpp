@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -210,19 +211,27 @@ class HostileServerTest : public ::testing::TestWithParam<HostileCase> {
 
     // A room line right behind the case, shown (laid out and drawn) within the bound; a
     // zero byte first ends any message the case left open. Client and server share this
-    // thread, so the bound also covers the delivery.
+    // thread, so the bound also covers the delivery. A timer looks for the line, so that it
+    // is seen also while open boxes run event loops of their own.
     bool ShowsProbeLineAfter(const QByteArray& bytes) {
         QElapsedTimer sinceSent;
+        qint64 shownAfterMs = -1;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (client->history().contains(QStringLiteral("probe==>still answering"))) {
+                client->DrawHistory();
+                shownAfterMs = sinceSent.elapsed();
+                look.stop();
+            }
+        });
         sinceSent.start();
+        look.start();
+        boxes.BePatientFor(kAnswerWithinMs);
         server.SendRaw(bytes + '\0');
         server.SendMessage("113#@&#probe#@&#still answering");
-        const bool arrived = QTest::qWaitFor(
-            [this] {
-                return client->history().contains(QStringLiteral("probe==>still answering"));
-            },
-            kAnswerWithinMs);
-        client->DrawHistory();
-        return arrived && sinceSent.elapsed() <= kAnswerWithinMs;
+        QTest::qWaitFor([&] { return shownAfterMs >= 0; }, kAnswerWithinMs);
+        return shownAfterMs >= 0 && shownAfterMs <= kAnswerWithinMs;
     }
 
     QStringList OversizedFiles() const {
