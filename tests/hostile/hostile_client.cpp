@@ -5,14 +5,10 @@
 #include <QLabel>
 #include <QTest>
 #include <QTextDocument>
-#include <QTextEdit>
 
 #include "app/main_frame.h"
 #include "chat/chat_edit.h"
 #include "chat/room_chat_dlg.h"
-#include "panes/info_list_ctrl.h"
-#include "panes/members_pane.h"
-#include "panes/rooms_pane.h"
 #include "session/line_file.h"
 #include "session/server_session.h"
 #include "session/settings.h"
@@ -58,14 +54,6 @@ QString HostileClient::history() const {
 
 void HostileClient::DrawHistory() const {
     wiring_->mainWindow().roomChatDialog()->history()->viewport()->grab();
-}
-
-QStringList HostileClient::rooms() const {
-    return wiring_->mainWindow().roomsPane()->roomsList()->RowTexts();
-}
-
-QStringList HostileClient::members() const {
-    return wiring_->membersPane().membersList()->RowTexts();
 }
 
 QStringList HostileClient::WrittenFiles() const {

@@ -21,8 +21,6 @@ class HostileClient {
     QString history() const;
     // Lays out and draws the room chat history as it would be shown now.
     void DrawHistory() const;
-    QStringList rooms() const;
-    QStringList members() const;
     // Every file below the client's folder.
     QStringList WrittenFiles() const;
     // Files below the client's folder that are neither its working files nor in its data
