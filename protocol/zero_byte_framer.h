@@ -16,6 +16,8 @@ class ZeroByteFramer {
     explicit ZeroByteFramer(std::size_t maxMessageLength) : maxMessageLength_(maxMessageLength) {}
 
     void Append(std::string_view bytes);
+    // A new limit holds from the next bytes on; a message already completed is kept.
+    void SetMaxMessageLength(std::size_t maxMessageLength) { maxMessageLength_ = maxMessageLength; }
     // Takes the oldest completed message; false when none is waiting.
     bool Next(std::string& message);
     // Bytes of the unfinished message; never more than the limit.

@@ -1,23 +1,33 @@
 #pragma once
 
+#include <asio/io_context.hpp>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/account_store.h"
+#include "server/hash_gate.h"
 #include "server/hash_workers.h"
+#include "server/log_on_throttle.h"
 #include "server/password_hasher.h"
 #include "server/session_table.h"
+#include "server/store_requests.h"
 
-// Sign-up and log-on. The password hash is made or checked on a hash worker while the
-// connection's input waits, so the client's next message is handled after the verdict.
+// Sign-up and log-on. The password hash is made or checked on a hash worker, and the account
+// read or written on the store thread, while the connection's input waits, so the client's
+// next message is handled after the verdict. Each remote address has at most two hashes
+// under way, and one that keeps failing to log on is refused for a while without a check.
 class AccountDesk {
   public:
-    using LoggedOn = std::function<void(ClientId, const Account&)>;
+    using LoggedOn =
+        std::function<void(ClientId, const Account&, std::vector<std::string> storedBuddies)>;
 
-    AccountDesk(SessionTable& sessions, AccountStore& store, const PasswordHasher& hasher,
-                HashWorkers& workers, bool createAccountAtLogOn, LoggedOn loggedOn)
-        : sessions_(sessions),
+    AccountDesk(asio::io_context& loop, SessionTable& sessions, StoreRequests& store,
+                const PasswordHasher& hasher, HashWorkers& workers, bool createAccountAtLogOn,
+                LoggedOn loggedOn)
+        : loop_(loop),
+          sessions_(sessions),
           store_(store),
           hasher_(hasher),
           workers_(workers),
@@ -28,18 +38,29 @@ class AccountDesk {
     void LogOn(ClientId id, std::string_view credentials);
 
   private:
-    void CheckPassword(ClientId id, const Account& account, std::string_view password);
-    void CreateAndLogOn(ClientId id, const std::string& name, std::string_view password);
+    void CheckPassword(ClientId id, const Account& account, const std::string& password);
+    void CreateAndLogOn(ClientId id, const std::string& name, const std::string& password);
     void Admit(ClientId id, const std::string& name);
-    // Hashes the password on a worker, then runs store on the event loop with the hash (empty
-    // when hashing failed), unless the client has gone meanwhile.
-    void HashThen(ClientId id, std::string_view password,
-                  std::function<void(const std::string& hash)> store);
+    // Answers LogOnFailed and counts the failure against the client's address.
+    void Refuse(ClientId id, const std::string& why);
+    // Answers LogOnFailed after a delay, to a client whose address is blocked.
+    void RefuseLater(ClientId id);
+    // Hashes the password on a worker, then runs then(hash) on the event loop with the hash
+    // (empty when hashing failed).
+    void HashThen(ClientId id, const std::string& password,
+                  std::function<void(const std::string& hash)> then);
+    // Runs work on a hash worker once the client's address has a free slot, then done on the
+    // event loop; neither runs when the client has gone meanwhile. Work runs on a worker
+    // thread: it may touch only what it captured and the hasher, which outlives the workers.
+    void Hashed(ClientId id, std::function<void()> work, std::function<void()> done);
 
+    asio::io_context& loop_;
     SessionTable& sessions_;
-    AccountStore& store_;
+    StoreRequests& store_;
     const PasswordHasher& hasher_;
     HashWorkers& workers_;
+    HashGate gate_;
+    LogOnThrottle throttle_;
     bool createAccountAtLogOn_;
     LoggedOn loggedOn_;
 };

@@ -32,6 +32,15 @@ CREATE INDEX complaints_by_accused ON complaints (accused_id, complainer_id);
 PRAGMA user_version = 1;
 )sql";
 
+// One complaint per complainer and accused: the latest one replaces the earlier ones.
+constexpr std::string_view kSchemaVersion2 = R"sql(
+DELETE FROM complaints WHERE id NOT IN
+    (SELECT MAX(id) FROM complaints GROUP BY accused_id, complainer_id);
+DROP INDEX complaints_by_accused;
+CREATE UNIQUE INDEX complaints_by_accused ON complaints (accused_id, complainer_id);
+PRAGMA user_version = 2;
+)sql";
+
 std::int64_t SecondsNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -46,16 +55,23 @@ AccountStore::AccountStore(const std::string& path) : database_(path) {
     Migrate();
 }
 
-void AccountStore::Migrate() {
+std::int64_t AccountStore::SchemaVersion() {
     auto version = database_.Prepare("PRAGMA user_version");
     version.Step();
-    const auto current = version.NumberColumn(0);
+    return version.NumberColumn(0);
+}
+
+void AccountStore::Migrate() {
+    const auto current = SchemaVersion();
     if (current > kSchemaVersion) {
         throw std::runtime_error("the database has schema version " + std::to_string(current) +
                                  ", newer than this server's " + std::to_string(kSchemaVersion));
     }
-    if (current == 0) {
+    if (current < 1) {
         database_.Execute("BEGIN; " + std::string(kSchemaVersion1) + " COMMIT;");
+    }
+    if (current < 2) {
+        database_.Execute("BEGIN; " + std::string(kSchemaVersion2) + " COMMIT;");
     }
 }
 
@@ -111,7 +127,9 @@ std::vector<std::string> AccountStore::BuddyNamesOf(std::int64_t ownerId) {
 int AccountStore::File(const Complaint& complaint) {
     auto insert = database_.Prepare(
         "INSERT INTO complaints (complainer_id, accused_id, nudism, profoundnity, text, "
-        "filed_at) VALUES (?, ?, ?, ?, ?, ?)");
+        "filed_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (accused_id, complainer_id) DO UPDATE "
+        "SET nudism = excluded.nudism, profoundnity = excluded.profoundnity, "
+        "text = excluded.text, filed_at = excluded.filed_at");
     insert.Bind(1, complaint.complainerId)
         .Bind(2, complaint.accusedId)
         .Bind(3, std::int64_t{complaint.nudism})

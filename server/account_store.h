@@ -24,12 +24,14 @@ struct Complaint {
 };
 
 // Accounts, buddy relations, complaints and bans in one SQLite file. The schema is created on
-// first start and versioned with PRAGMA user_version; every change commits at once.
+// first start and versioned with PRAGMA user_version; every change commits at once. Every
+// method throws std::runtime_error when the database fails (full disk, lock held too long).
+// Not thread-safe: the store thread is its one user once the server runs.
 class AccountStore {
   public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
-    // Throws std::runtime_error when the file cannot be opened or has a newer schema.
+    // Throws when the file cannot be opened or has a newer schema.
     explicit AccountStore(const std::string& path);
 
     std::optional<Account> Find(std::string_view name);
@@ -41,10 +43,12 @@ class AccountStore {
     void RemoveBuddy(std::int64_t ownerId, std::int64_t buddyId);
     std::vector<std::string> BuddyNamesOf(std::int64_t ownerId);
 
-    // Stores the complaint; returns how many distinct users have complained about the accused.
+    // Stores the complaint in place of the complainer's earlier one against the same accused;
+    // returns how many distinct users have complained about the accused.
     int File(const Complaint& complaint);
 
   private:
+    std::int64_t SchemaVersion();
     void Migrate();
 
     SqliteDatabase database_;

@@ -7,9 +7,9 @@
 #include "protocol/text_case.h"
 #include "server/account_name_rules.h"
 
-void BuddyPresence::LoadStored(ClientId id) {
+void BuddyPresence::UseStored(ClientId id, std::vector<std::string> storedBuddies) {
     ChatSession* session = sessions_.Find(id);
-    session->buddies = store_.BuddyNamesOf(session->accountId);
+    session->buddies = std::move(storedBuddies);
     if (session->buddies.size() > kMaxBuddies) {
         session->buddies.resize(kMaxBuddies);
     }
@@ -35,34 +35,65 @@ void BuddyPresence::Add(ClientId adder, std::string_view buddy) {
     if (buddy.empty()) {
         return;
     }
-    ChatSession* session = sessions_.Find(adder);
-    const auto account = IsAcceptableName(buddy) ? store_.Find(buddy) : std::nullopt;
-    if (!account) {
+    if (!IsAcceptableName(buddy)) {
         sessions_.Send(adder, StateMessage(codes::kBuddyOffline, buddy));
         return;
     }
-    store_.AddBuddy(session->accountId, account->id);
-    if (!HasBuddy(*session, account->name) && session->buddies.size() < kMaxBuddies) {
-        session->buddies.push_back(account->name);
+    store_.Run(
+        adder, "add the buddy " + Printable(buddy),
+        [ownerId = sessions_.Find(adder)->accountId,
+         name = std::string(buddy)](AccountStore& store) {
+            auto account = store.Find(name);
+            if (account) {
+                store.AddBuddy(ownerId, account->id);
+            }
+            return account;
+        },
+        [this, name = std::string(buddy)](ChatSession& session,
+                                          std::optional<std::optional<Account>> found) {
+            if (session.loggedOn) {
+                Added(session, found.value_or(std::nullopt), name);
+            }
+        });
+}
+
+// An unknown name, or one the database could not store, is reported offline.
+void BuddyPresence::Added(ChatSession& session, const std::optional<Account>& account,
+                          const std::string& name) {
+    if (!account) {
+        session.link->Send(StateMessage(codes::kBuddyOffline, name));
+        return;
+    }
+    if (!HasBuddy(session, account->name) && session.buddies.size() < kMaxBuddies) {
+        session.buddies.push_back(account->name);
     }
     const ClientId buddyId = sessions_.OnlineId(account->name);
     if (buddyId != 0) {
-        sessions_.Send(buddyId, ComposeMessage(codes::kWatcherAdded, {session->name}));
+        sessions_.Send(buddyId, ComposeMessage(codes::kWatcherAdded, {session.name}));
     }
     const auto state = buddyId != 0 ? codes::kBuddyOnline : codes::kBuddyOffline;
-    sessions_.Send(adder, StateMessage(state, account->name));
+    session.link->Send(StateMessage(state, account->name));
 }
 
 void BuddyPresence::Remove(ClientId remover, std::string_view buddy) {
     ChatSession* session = sessions_.Find(remover);
     std::erase_if(session->buddies,
                   [&](const std::string& name) { return EqualsIgnoringCase(name, buddy); });
-    if (const auto account = IsAcceptableName(buddy) ? store_.Find(buddy) : std::nullopt) {
-        store_.RemoveBuddy(session->accountId, account->id);
-    }
     if (const ClientId buddyId = sessions_.OnlineId(buddy)) {
         sessions_.Send(buddyId, ComposeMessage(codes::kWatcherRemoved, {session->name}));
     }
+    if (!IsAcceptableName(buddy)) {
+        return;
+    }
+    store_.Run(
+        remover, "remove the buddy " + Printable(buddy),
+        [ownerId = session->accountId, name = std::string(buddy)](AccountStore& store) {
+            if (const auto account = store.Find(name)) {
+                store.RemoveBuddy(ownerId, account->id);
+            }
+            return true;
+        },
+        [](ChatSession&, std::optional<bool>) {});
 }
 
 void BuddyPresence::AnnounceOnline(ClientId id) {

@@ -1,22 +1,23 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "server/account_store.h"
 #include "server/session_table.h"
+#include "server/store_requests.h"
 
 // Who has whom as a buddy, and the presence messages that follow from it.
 class BuddyPresence {
   public:
     static constexpr std::size_t kMaxBuddies = 1000;
 
-    BuddyPresence(SessionTable& sessions, AccountStore& store)
+    BuddyPresence(SessionTable& sessions, StoreRequests& store)
         : sessions_(sessions), store_(store) {}
 
     // At log-on the stored relations are the session's buddies until the client sends its list.
-    void LoadStored(ClientId id);
+    void UseStored(ClientId id, std::vector<std::string> storedBuddies);
     // Replaces the session's buddies and answers with each one's state.
     void SetBuddies(ClientId id, const std::vector<std::string>& names);
     void Add(ClientId adder, std::string_view buddy);
@@ -27,10 +28,12 @@ class BuddyPresence {
     void AnnounceOffline(ClientId id);
 
   private:
+    void Added(ChatSession& session, const std::optional<Account>& account,
+               const std::string& name);
     void Announce(ClientId id, std::string_view code);
     std::string StateMessage(std::string_view code, std::string_view name) const;
     static bool HasBuddy(const ChatSession& session, std::string_view name);
 
     SessionTable& sessions_;
-    AccountStore& store_;
+    StoreRequests& store_;
 };

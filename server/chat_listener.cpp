@@ -1,5 +1,8 @@
 #include "server/chat_listener.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 
 #include "server/server_log.h"
@@ -10,11 +13,11 @@ constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
 }  // namespace
 
 ChatListener::ChatListener(asio::io_context& loop, ChatService& service,
-                           const asio::ip::tcp::endpoint& endpoint, std::size_t maxConnections)
+                           const asio::ip::tcp::endpoint& endpoint, const ConnectionLimits& limits)
     : service_(service),
       acceptor_(loop, endpoint, /*reuse_addr=*/true),
       retryTimer_(loop),
-      maxConnections_(maxConnections) {}
+      limits_(limits) {}
 
 void ChatListener::Start() {
     AcceptNext();
@@ -41,13 +44,11 @@ void ChatListener::OnAccepted(const std::error_code& error, asio::ip::tcp::socke
     if (error == asio::error::operation_aborted || !acceptor_.is_open()) {
         return;
     }
-    if (!error && connections_.size() >= maxConnections_) {
-        LogEvent("connection refused: " + std::to_string(maxConnections_) + " already served");
+    if (!error && connections_.size() >= limits_.maxConnections) {
+        LogEvent("connection refused: " + std::to_string(limits_.maxConnections) +
+                 " already served");
     } else if (!error) {
-        auto connection = std::make_shared<ClientConnection>(
-            std::move(socket), service_, [this](ClientConnection* done) { OnFinished(done); });
-        connections_.emplace(connection.get(), connection);
-        connection->Start();
+        Serve(std::move(socket));
     } else {
         LogEvent("accept failed: " + error.message());
         retryTimer_.expires_after(kAcceptRetryDelay);
@@ -61,9 +62,40 @@ void ChatListener::OnAccepted(const std::error_code& error, asio::ip::tcp::socke
     AcceptNext();
 }
 
+void ChatListener::Serve(asio::ip::tcp::socket socket) {
+    auto connection =
+        std::make_shared<ClientConnection>(std::move(socket), service_, limits_.logOnTimeout,
+                                           [this](ClientConnection* done) { OnFinished(done); });
+    std::size_t& fromAddress = connectionsByAddress_[connection->peerAddress()];
+    if (fromAddress >= limits_.maxConnectionsPerAddress) {
+        LogEvent("connection refused: " + std::to_string(fromAddress) + " already served from " +
+                 connection->peerAddress());
+        return;
+    }
+    ++fromAddress;
+    connections_.emplace(connection.get(), connection);
+    peakConnections_ = std::max(peakConnections_, connections_.size());
+    connection->Start();
+}
+
 void ChatListener::OnFinished(ClientConnection* connection) {
+    const auto fromAddress = connectionsByAddress_.find(connection->peerAddress());
+    if (--fromAddress->second == 0) {
+        connectionsByAddress_.erase(fromAddress);
+    }
     connections_.erase(connection);
+    GiveBackMemory();
     if (connections_.empty() && allClosed_) {
         std::exchange(allClosed_, nullptr)();
     }
+}
+
+// The allocator keeps freed memory for reuse; once half the connections since the last time
+// have closed, what their buffers held goes back to the system.
+void ChatListener::GiveBackMemory() {
+    if (connections_.size() * 2 > peakConnections_) {
+        return;
+    }
+    malloc_trim(0);
+    peakConnections_ = connections_.size();
 }

@@ -3,19 +3,28 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "server/chat_service.h"
 #include "server/client_connection.h"
 
-// Accepts clients and owns their connections until each one is finished.
+struct ConnectionLimits {
+    std::size_t maxConnections;
+    std::size_t maxConnectionsPerAddress;
+    std::chrono::seconds logOnTimeout;  // for a connection to log on in
+};
+
+// Accepts clients and owns their connections until each one is finished; beyond the limits
+// (in all, or from one remote address) a new connection is closed at once.
 class ChatListener {
   public:
     // Throws std::system_error when the address cannot be bound.
     ChatListener(asio::io_context& loop, ChatService& service,
-                 const asio::ip::tcp::endpoint& endpoint, std::size_t maxConnections);
+                 const asio::ip::tcp::endpoint& endpoint, const ConnectionLimits& limits);
 
     asio::ip::tcp::endpoint localEndpoint() const { return acceptor_.local_endpoint(); }
 
@@ -26,12 +35,16 @@ class ChatListener {
   private:
     void AcceptNext();
     void OnAccepted(const std::error_code& error, asio::ip::tcp::socket socket);
+    void Serve(asio::ip::tcp::socket socket);
     void OnFinished(ClientConnection* connection);
+    void GiveBackMemory();
 
     ChatService& service_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer retryTimer_;
-    std::size_t maxConnections_;
+    ConnectionLimits limits_;
     std::unordered_map<ClientConnection*, std::shared_ptr<ClientConnection>> connections_;
+    std::unordered_map<std::string, std::size_t> connectionsByAddress_;
+    std::size_t peakConnections_ = 0;  // the most served at once since memory was last given back
     std::function<void()> allClosed_;
 };

@@ -18,14 +18,17 @@ std::vector<std::string> FieldsOf(const ServerMessage& message) {
 }
 }  // namespace
 
-ChatService::ChatService(AccountStore& store, const PasswordHasher& hasher, HashWorkers& workers,
-                         ServiceSettings settings)
+ChatService::ChatService(asio::io_context& loop, StoreThread& store, const PasswordHasher& hasher,
+                         HashWorkers& workers, ServiceSettings settings)
     : settings_(std::move(settings)),
+      store_(sessions_, store),
       rooms_(sessions_),
-      presence_(sessions_, store),
-      complaints_(sessions_, store, [this](ClientId id) { Banish(id); }),
-      accounts_(sessions_, store, hasher, workers, settings_.createAccountAtLogOn,
-                [this](ClientId id, const Account& account) { BeginSession(id, account); }) {}
+      presence_(sessions_, store_),
+      complaints_(sessions_, store_, [this](ClientId id) { Banish(id); }),
+      accounts_(loop, sessions_, store_, hasher, workers, settings_.createAccountAtLogOn,
+                [this](ClientId id, const Account& account, std::vector<std::string> buddies) {
+                    BeginSession(id, account, std::move(buddies));
+                }) {}
 
 ClientId ChatService::Connect(ClientLink& link) {
     const ClientId id = sessions_.Add(link);
@@ -81,7 +84,8 @@ void ChatService::HandleLoggedOn(ClientId id, const ServerMessage& message, std:
     }
 }
 
-void ChatService::BeginSession(ClientId id, const Account& account) {
+void ChatService::BeginSession(ClientId id, const Account& account,
+                               std::vector<std::string> buddies) {
     const ClientId older = sessions_.OnlineId(account.name);
     if (older != 0 && older != id) {
         LogEvent("second log-on of " + Printable(account.name) + ": closing connection " +
@@ -89,8 +93,9 @@ void ChatService::BeginSession(ClientId id, const Account& account) {
         Banish(older);
     }
     sessions_.MarkLoggedOn(id, account.name, account.id);
+    sessions_.Find(id)->link->LoggedOn();
     LogEvent("connection " + std::to_string(id) + " logged on as " + Printable(account.name));
-    presence_.LoadStored(id);
+    presence_.UseStored(id, std::move(buddies));
     SendGreeting(id);
     presence_.AnnounceOnline(id);
 }

@@ -25,9 +25,12 @@ std::string AddressOf(const asio::ip::tcp::socket& socket) {
 }  // namespace
 
 ClientConnection::ClientConnection(asio::ip::tcp::socket socket, ChatService& service,
+                                   std::chrono::seconds logOnTimeout,
                                    std::function<void(ClientConnection*)> finished)
     : socket_(std::move(socket)),
       closeTimer_(socket_.get_executor()),
+      logOnTimer_(socket_.get_executor()),
+      logOnTimeout_(logOnTimeout),
       service_(service),
       finished_(std::move(finished)),
       peerAddress_(AddressOf(socket_)) {}
@@ -36,7 +39,25 @@ void ClientConnection::Start() {
     std::error_code ignored;
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     id_ = service_.Connect(*this);
+    logOnTimer_.expires_after(logOnTimeout_);
+    logOnTimer_.async_wait([self = shared_from_this()](const std::error_code& error) {
+        self->CloseUnlessLoggedOn(error);
+    });
     ReadMore();
+}
+
+void ClientConnection::CloseUnlessLoggedOn(const std::error_code& error) {
+    if (error || loggedOn_ || closing_ || done_) {
+        return;
+    }
+    LogEvent("connection " + std::to_string(id_) + " did not log on in time: closed");
+    Close();
+}
+
+void ClientConnection::LoggedOn() {
+    loggedOn_ = true;
+    logOnTimer_.cancel();
+    framer_.SetMaxMessageLength(kMaxMessageLength);
 }
 
 void ClientConnection::Send(std::string_view message) {
@@ -68,7 +89,9 @@ void ClientConnection::Close() {
 }
 
 void ClientConnection::ResumeInput() {
-    paused_ = false;
+    if (--pauses_ > 0) {
+        return;
+    }
     asio::post(socket_.get_executor(), [self = shared_from_this()] { self->DeliverMessages(); });
 }
 
@@ -98,10 +121,10 @@ void ClientConnection::OnRead(const std::error_code& error, std::size_t size) {
 
 void ClientConnection::DeliverMessages() {
     std::string message;
-    while (!paused_ && !closing_ && !done_ && framer_.Next(message)) {
+    while (pauses_ == 0 && !closing_ && !done_ && framer_.Next(message)) {
         service_.Handle(id_, message);
     }
-    if (!paused_ || closing_) {
+    if (pauses_ == 0 || closing_) {
         ReadMore();
     }
 }
@@ -167,6 +190,8 @@ void ClientConnection::Finish() {
     }
     done_ = true;
     closeTimer_.cancel();
+    logOnTimer_.cancel();
+    framer_.Reset();
     std::error_code ignored;
     socket_.close(ignored);
     service_.Disconnect(id_);

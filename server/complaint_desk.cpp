@@ -6,6 +6,23 @@
 #include "server/account_name_rules.h"
 #include "server/server_log.h"
 
+namespace {
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+
+void CutToMaxLength(std::string& text) {
+    if (text.size() <= kMaxComplaintTextLength) {
+        return;
+    }
+    std::size_t end = kMaxComplaintTextLength;
+    while (end > 0 && IsUtf8Continuation(text[end])) {
+        --end;
+    }
+    text.resize(end);
+}
+}  // namespace
+
 std::optional<ComplaintForm> ReadComplaintForm(const std::vector<std::string>& parts) {
     if (parts.size() < 3) {
         return std::nullopt;
@@ -26,32 +43,51 @@ std::optional<ComplaintForm> ReadComplaintForm(const std::vector<std::string>& p
     for (std::size_t i = next; i < textEnd; ++i) {
         form.text += (i == next ? "" : std::string(kFieldSeparator)) + parts[i];
     }
+    CutToMaxLength(form.text);
     return form;
 }
 
 void ComplaintDesk::File(ClientId complainer, const std::vector<std::string>& parts) {
-    const auto form = ReadComplaintForm(parts);
+    auto form = ReadComplaintForm(parts);
     if (!form || !IsAcceptableName(form->accused)) {
         return;
     }
-    const auto accused = store_.Find(form->accused);
-    if (!accused) {
-        return;
-    }
-    const int complainers = store_.File({sessions_.Find(complainer)->accountId, accused->id,
-                                         form->nudism, form->profoundnity, form->text});
-    LogEvent("complaint against " + Printable(accused->name) + ", " + std::to_string(complainers) +
-             " distinct complainers");
-    const ClientId accusedId = sessions_.OnlineId(accused->name);
+    const std::string task = "file a complaint against " + Printable(form->accused);
+    store_.Run(
+        complainer, task,
+        [complainerId = sessions_.Find(complainer)->accountId,
+         form = std::move(*form)](AccountStore& store) -> std::optional<Verdict> {
+            const auto accused = store.Find(form.accused);
+            if (!accused) {
+                return std::nullopt;
+            }
+            Verdict verdict{accused->name, store.File({complainerId, accused->id, form.nudism,
+                                                       form.profoundnity, form.text})};
+            verdict.banned = verdict.complainers >= kComplainersForBan && !accused->banned;
+            if (verdict.banned) {
+                store.Ban(accused->id);
+            }
+            return verdict;
+        },
+        [this](ChatSession&, std::optional<std::optional<Verdict>> verdict) {
+            if (verdict && *verdict) {
+                Announce(**verdict);
+            }
+        });
+}
+
+void ComplaintDesk::Announce(const Verdict& verdict) {
+    LogEvent("complaint against " + Printable(verdict.accused) + ", " +
+             std::to_string(verdict.complainers) + " distinct complainers");
+    const ClientId accusedId = sessions_.OnlineId(verdict.accused);
     if (accusedId != 0) {
-        sessions_.Send(accusedId,
-                       ComposeMessage(codes::kComplaintCount, {std::to_string(complainers)}));
+        sessions_.Send(accusedId, ComposeMessage(codes::kComplaintCount,
+                                                 {std::to_string(verdict.complainers)}));
     }
-    if (complainers < kComplainersForBan || accused->banned) {
+    if (!verdict.banned) {
         return;
     }
-    store_.Ban(accused->id);
-    LogEvent("banned " + Printable(accused->name));
+    LogEvent("banned " + Printable(verdict.accused));
     if (accusedId != 0) {
         sessions_.Send(accusedId, codes::kBanned);
         banish_(accusedId);

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "server/account_store.h"
 #include "server/session_table.h"
+#include "server/store_requests.h"
+
+inline constexpr std::size_t kMaxComplaintTextLength = 4 * 1024;
 
 struct ComplaintForm {
     std::string accused;
@@ -16,22 +18,32 @@ struct ComplaintForm {
 };
 
 // The parts of a Complaint message: the reasons first, then the free text, the accused last.
-// A free text that held the separator arrives as several parts and is joined back.
+// A free text that held the separator arrives as several parts and is joined back; it is cut
+// to 4 KiB (before a UTF-8 sequence that would not fit whole).
 std::optional<ComplaintForm> ReadComplaintForm(const std::vector<std::string>& parts);
 
-// Files complaints, warns the accused and bans an account at three distinct complainers.
+// Files complaints, warns the accused and bans an account at three distinct complainers. A
+// complainer's later complaint against the same user replaces the earlier one.
 class ComplaintDesk {
   public:
     static constexpr int kComplainersForBan = 3;
 
     // banish ends the session of a banned user and closes its connection.
-    ComplaintDesk(SessionTable& sessions, AccountStore& store, std::function<void(ClientId)> banish)
+    ComplaintDesk(SessionTable& sessions, StoreRequests& store,
+                  std::function<void(ClientId)> banish)
         : sessions_(sessions), store_(store), banish_(std::move(banish)) {}
 
     void File(ClientId complainer, const std::vector<std::string>& parts);
 
   private:
+    struct Verdict {
+        std::string accused;
+        int complainers = 0;
+        bool banned = false;  // banned by this complaint
+    };
+    void Announce(const Verdict& verdict);
+
     SessionTable& sessions_;
-    AccountStore& store_;
+    StoreRequests& store_;
     std::function<void(ClientId)> banish_;
 };

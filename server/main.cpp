@@ -14,6 +14,7 @@
 #include "server/password_hasher.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
+#include "server/store_thread.h"
 
 namespace {
 
@@ -29,10 +30,13 @@ int Serve(const ServerOptions& options) {
     const PasswordHasher hasher(options.hashCost);
     asio::io_context loop(1);
     HashWorkers workers(loop, kHashThreads);
-    ChatService service(store, hasher, workers, SettingsFrom(options));
+    StoreThread storeThread(loop, store);
+    ChatService service(loop, storeThread, hasher, workers, SettingsFrom(options));
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
-    ChatListener listener(loop, service, endpoint, options.maxConnections);
+    ChatListener listener(
+        loop, service, endpoint,
+        {options.maxConnections, options.maxConnectionsPerAddress, options.logOnTimeout});
     listener.Start();
     const auto bound = listener.localEndpoint();
     LogEvent("listening on " + bound.address().to_string() + ":" + std::to_string(bound.port()));
@@ -64,6 +68,8 @@ int Serve(const ServerOptions& options) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit then fails like one on a full disk, and the server goes on.
+    std::signal(SIGXFSZ, SIG_IGN);
     const auto parsed = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fputs(parsed.message.c_str(), stderr);

@@ -44,7 +44,7 @@ void RoomDirectory::RequestJoin(ClientId joiner, std::string_view roomName) {
         sessions_.Send(joiner, codes::kJoinRejected);
         return;
     }
-    if (RoomOf(*session) == room) {
+    if (RoomOf(*session) == room || EqualsIgnoringCase(session->pendingRoom, room->name)) {
         return;
     }
     Withdraw(joiner);

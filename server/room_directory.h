@@ -24,6 +24,8 @@ class RoomDirectory {
     const std::list<ChatRoom>& all() const { return rooms_; }
 
     void Create(ClientId creator, std::string_view name);
+    // Asks the owner, or admits at once when the owner is away; a repeated request for the
+    // room the joiner already waits for is ignored, so the owner is asked once.
     void RequestJoin(ClientId joiner, std::string_view roomName);
     void RequestJoinBuddy(ClientId joiner, std::string_view buddy);
     void Answer(ClientId owner, std::string_view verdict, std::string_view joinerName);

@@ -15,6 +15,11 @@ const char* const kUsage =
     "  --motd TEXT              message of the day sent after each log-on\n"
     "  --server-hosts A,B,...   server hosts sent after each log-on\n"
     "  --max-connections N      connections served at once (default 4096)\n"
+    "  --max-connections-per-address N\n"
+    "                           connections served at once from one remote address "
+    "(default 128)\n"
+    "  --log-on-timeout SECONDS closes a connection that has not logged on in this time "
+    "(default 30)\n"
     "  --create-account-at-log-on\n"
     "                           development only: an unknown name logging on creates the "
     "account\n"
@@ -69,6 +74,19 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
         {"--max-connections",
          [](ServerOptions& o, const std::string& v) {
              return ParseNumber(v, o.maxConnections) && o.maxConnections > 0;
+         }},
+        {"--max-connections-per-address",
+         [](ServerOptions& o, const std::string& v) {
+             return ParseNumber(v, o.maxConnectionsPerAddress) && o.maxConnectionsPerAddress > 0;
+         }},
+        {"--log-on-timeout",
+         [](ServerOptions& o, const std::string& v) {
+             long long seconds = 0;
+             if (!ParseNumber(v, seconds) || seconds <= 0) {
+                 return false;
+             }
+             o.logOnTimeout = std::chrono::seconds(seconds);
+             return true;
          }},
         {"--password-hash-cost",
          [](ServerOptions& o, const std::string& v) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ struct ServerOptions {
     bool createAccountAtLogOn = false;
     HashCost hashCost = HashCost::kInteractive;
     std::size_t maxConnections = 4096;
+    std::size_t maxConnectionsPerAddress = 128;
+    // A connection that has not logged on within this time is closed.
+    std::chrono::seconds logOnTimeout{30};
 };
 
 struct ParsedOptions {

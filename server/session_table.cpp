@@ -10,6 +10,9 @@ ClientId SessionTable::Add(ClientLink& link) {
 
 void SessionTable::Remove(ClientId id) {
     MarkLoggedOff(id);
+    if (ChatSession* session = Find(id)) {
+        *session->disconnected = true;
+    }
     sessions_.erase(id);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +21,8 @@ struct ChatSession {
     std::vector<std::string> buddies;
     std::string room;         // the room this user is in; empty when in none
     std::string pendingRoom;  // the room whose owner is asked to admit this user
+    // Set once the connection has closed; worker threads read it to skip work for it.
+    std::shared_ptr<std::atomic<bool>> disconnected = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Every connected client, and the logged-on ones by name (letter case ignored).

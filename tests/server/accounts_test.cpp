@@ -60,10 +60,32 @@ TEST_F(TovrinTest, SignUpRefusesTakenAndUnacceptableNames) {
     const std::string longest(32, 'n');
     EXPECT_TRUE(SignUp(server_->port(), longest, "pw"));
 
+    EXPECT_TRUE(SignUp(server_->port(), "Zo\xc3\xab", "pw"));
+    EXPECT_TRUE(SignUp(server_->port(), "\xe6\x97\xa5\xf0\x9f\x98\x80", "pw"));
     const std::vector<std::string> refusedCredentials = {
-        "ANN:other",    "ann:pw",    ":pw",        std::string(33, 'n') + ":pw",
-        "no-colon",     "a<CF>b:pw", "a!(^)!b:pw", std::string("a\x01") + "b:pw",
+        "ANN:other",
+        "ann:pw",
+        ":pw",
+        std::string(33, 'n') + ":pw",
+        "no-colon",
+        "a<CF>b:pw",
+        "a!(^)!b:pw",
+        std::string("a\x01") + "b:pw",
         "tab\tname:pw",
+        "right\xe2\x80\xaeleft:pw",
+        "zero\xe2\x80\x8bwidth:pw",
+        "isolate\xe2\x81\xa6:pw",
+        "\xef\xbb\xbf"
+        "bom:pw",
+        "c1\xc2\x85"
+        "control:pw",
+        "tag\xf3\xa0\x80\x81:pw",
+        "latin1\xe9:pw",
+        "stray\x80:pw",
+        "overlong\xc0\xaf:pw",
+        "surrogate\xed\xa0\x80:pw",
+        "beyond\xf4\x90\x80\x80:pw",
+        "cut\xe6\x97:pw",
     };
     auto client = Connect();
     for (const auto& credentials : refusedCredentials) {

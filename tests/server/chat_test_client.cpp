@@ -11,7 +11,8 @@ std::string CodeOf(const std::string& message) {
 }
 }  // namespace
 
-ChatTestClient::ChatTestClient(quint16 port) {
+ChatTestClient::ChatTestClient(quint16 port, const QString& fromAddress) {
+    socket_.bind(QHostAddress(fromAddress));
     socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
     socket_.waitForConnected(kWaitMs);
 }

@@ -30,3 +30,21 @@ TEST(ReadComplaintForm, TakesReasonsFirstTheAccusedLastAndTheTextBetween) {
     }
     EXPECT_FALSE(ReadComplaintForm({"1001", "BOB"}));
 }
+
+TEST(ReadComplaintForm, CutsTheTextToFourKibibytesBetweenCharacters) {
+    const std::string eAcute = "\xc3\xa9";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{std::string(4096, 'a')}, std::string(4096, 'a')},
+        {{std::string(4097, 'a')}, std::string(4096, 'a')},
+        {{std::string(2000, 'a'), std::string(3000, 'b')},
+         std::string(2000, 'a') + "#@&#" + std::string(2092, 'b')},
+        {{std::string(4095, 'a') + eAcute}, std::string(4095, 'a')},
+        {{std::string(4094, 'a') + eAcute + "z"}, std::string(4094, 'a') + eAcute},
+    };
+    for (const auto& [textParts, stored] : cases) {
+        std::vector<std::string> parts = {"1001"};
+        parts.insert(parts.end(), textParts.begin(), textParts.end());
+        parts.push_back("BOB");
+        EXPECT_EQ(ReadComplaintForm(parts)->text, stored) << stored.size();
+    }
+}

@@ -26,6 +26,26 @@ std::vector<StoredComplaint> ReadComplaints(const QString& databasePath) {
     sqlite3_close(database);
     return complaints;
 }
+
+// Turns the server's database back into its first schema, which let a complainer file any
+// number of complaints against one accused, and files two of ann's and one of bob's.
+void MakeFirstSchemaWithRepeatedComplaints(const QString& databasePath) {
+    sqlite3* database = nullptr;
+    sqlite3_open(databasePath.toUtf8().constData(), &database);
+    sqlite3_exec(database, R"sql(
+        DROP INDEX complaints_by_accused;
+        CREATE INDEX complaints_by_accused ON complaints (accused_id, complainer_id);
+        INSERT INTO complaints (complainer_id, accused_id, nudism, profoundnity, text, filed_at)
+        SELECT complainer.id, accused.id, 0, 0, words, 0
+        FROM (SELECT 'ann' AS who, 'first' AS words UNION ALL SELECT 'ann', 'second'
+              UNION ALL SELECT 'bob', 'other') AS filed
+        JOIN accounts AS complainer ON complainer.name = filed.who
+        JOIN accounts AS accused ON accused.name = 'eve';
+        PRAGMA user_version = 1;
+    )sql",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(database);
+}
 }  // namespace
 
 TEST_F(TovrinTest, ThreeDistinctComplainersBanTheAccused) {
@@ -50,8 +70,18 @@ TEST_F(TovrinTest, ThreeDistinctComplainersBanTheAccused) {
     EXPECT_TRUE(returning->WaitForClose());
 
     EXPECT_EQ(ReadComplaints(server_->databasePath()),
-              (std::vector<StoredComplaint>{
-                  {1, 0, ""}, {0, 0, "again"}, {1, 1, "rude#@&#words"}, {0, 1, ""}}));
+              (std::vector<StoredComplaint>{{0, 0, "again"}, {1, 1, "rude#@&#words"}, {0, 1, ""}}));
+}
+
+TEST_F(TovrinTest, AComplainerKeepsOneCappedComplaintPerAccused) {
+    auto eve = LoggedOn("eve");
+    auto ann = LoggedOn("ann");
+    for (const char filler : {'a', 'b'}) {
+        ann->Send("1001#@&#nudism#@&#" + std::string(10000, filler) + "#@&#EVE");
+        EXPECT_EQ(eve->Next(), "2000#@&#1");
+    }
+    EXPECT_EQ(ReadComplaints(server_->databasePath()),
+              (std::vector<StoredComplaint>{{1, 0, std::string(4096, 'b')}}));
 }
 
 TEST_F(TovrinTest, ComplaintsAgainstUnknownNamesAreIgnored) {
@@ -60,4 +90,25 @@ TEST_F(TovrinTest, ComplaintsAgainstUnknownNamesAreIgnored) {
     ann->Send("1001#@&#EVE");
     EXPECT_TRUE(ann->Drain().empty());
     EXPECT_TRUE(ReadComplaints(server_->databasePath()).empty());
+}
+
+TEST_F(TovrinTest, UpgradingTheDatabaseKeepsEachComplainersLatestComplaint) {
+    QTemporaryDir keep;
+    const QString kept = keep.filePath("kept.sqlite");
+    server_ = std::make_unique<TovrinProcess>(QStringList{}, kept);
+    ASSERT_TRUE(server_->Start());
+    for (const std::string name : {"ann", "bob", "eve"}) {
+        ASSERT_TRUE(SignUp(server_->port(), name, "pw-" + name));
+    }
+    ASSERT_EQ(server_->Stop(), 0);
+    MakeFirstSchemaWithRepeatedComplaints(kept);
+
+    server_ = std::make_unique<TovrinProcess>(QStringList{}, kept);
+    ASSERT_TRUE(server_->Start());
+    auto eve = LoggedOn("eve");
+    auto ann = LoggedOn("ann");
+    ann->Send("1001#@&#third#@&#EVE");
+    EXPECT_EQ(eve->Next(), "2000#@&#2");
+    EXPECT_EQ(ReadComplaints(kept),
+              (std::vector<StoredComplaint>{{0, 0, "third"}, {0, 0, "other"}}));
 }

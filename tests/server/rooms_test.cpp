@@ -12,7 +12,8 @@ TEST_F(TovrinTest, CreatingARoomAnnouncesItAndSeatsTheCreator) {
     EXPECT_EQ(bob->Drain(), Messages{"109#@&#Lounge"});
 
     for (const std::string& refused :
-         {std::string("LOUNGE"), std::string("a<CF>b"), std::string(33, 'r'), std::string()}) {
+         {std::string("LOUNGE"), std::string("a<CF>b"), std::string(33, 'r'), std::string(),
+          std::string("Lounge\xe2\x80\xae"), std::string("\xff\xfe")}) {
         bob->Send("3#@&#" + refused);
         EXPECT_EQ(bob->Next(), "115") << refused;
     }
@@ -34,6 +35,20 @@ TEST_F(TovrinTest, OwnerAdmitsAJoinerAndTheirLinesReachBoth) {
     ann->Send("18#@&#hello bob");
     EXPECT_EQ(ann->Drain(), (Messages{"113#@&#bob#@&#hi#@&#there", "113#@&#ann#@&#hello bob"}));
     EXPECT_EQ(bob->Drain(), Messages{"113#@&#ann#@&#hello bob"});
+}
+
+TEST_F(TovrinTest, ARepeatedJoinRequestAsksTheOwnerOnce) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    ann->Send("3#@&#Lounge");
+    ann->NextWithCode("105");
+    for (const std::string room : {"Lounge", "lounge", "LOUNGE"}) {
+        bob->Send("2#@&#" + room);
+    }
+    bob->Drain();
+    EXPECT_EQ(ann->Drain(), Messages{"111#@&#bob"});
+    ann->Send("16#@&#YES#@&#BOB");
+    EXPECT_EQ(bob->NextWithCode("105"), "105#@&#ann!(^)!127.0.0.1#@&#bob!(^)!127.0.0.1");
 }
 
 TEST_F(TovrinTest, OwnerRefusingAJoinerAnswersRejected) {

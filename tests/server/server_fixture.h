@@ -20,8 +20,8 @@ class TovrinTest : public ::testing::Test {
         ASSERT_TRUE(server_->Start()) << server_->log().toStdString();
     }
 
-    std::unique_ptr<ChatTestClient> Connect() {
-        return std::make_unique<ChatTestClient>(server_->port());
+    std::unique_ptr<ChatTestClient> Connect(const QString& fromAddress = kAddress) {
+        return std::make_unique<ChatTestClient>(server_->port(), fromAddress);
     }
 
     // Signs the name up (password "pw-" + name) unless it exists, then logs on.

@@ -52,6 +52,19 @@ int TovrinProcess::Stop(int signal, int timeoutMs) {
 }
 
 QByteArray TovrinProcess::log() {
+    while (process_.state() == QProcess::Running && process_.waitForReadyRead(0)) {
+    }
     log_ += process_.readAllStandardError();
     return log_;
+}
+
+bool TovrinProcess::WaitForLog(const QByteArray& text, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!log().contains(text)) {
+        if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
+            return false;
+        }
+        process_.waitForReadyRead(int(deadline.remainingTime()));
+    }
+    return true;
 }

@@ -20,9 +20,12 @@ class TovrinProcess {
     int Stop(int signal = SIGTERM, int timeoutMs = 10000);
 
     quint16 port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
     const QString& databasePath() const { return databasePath_; }
     // Everything the server wrote to stderr so far.
     QByteArray log();
+    // True once the log holds the text, false when it did not come within the time.
+    bool WaitForLog(const QByteArray& text, int timeoutMs = 10000);
 
   private:
     QTemporaryDir folder_;
