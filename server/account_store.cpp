@@ -50,7 +50,10 @@ std::int64_t SecondsNow() {
 }  // namespace
 
 AccountStore::AccountStore(const std::string& path) : database_(path) {
-    database_.Execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    // In WAL mode NORMAL syncs at checkpoints, not at every commit: a power cut may lose the
+    // last commits but never corrupts the file, and a log-on that creates an account no
+    // longer waits for the disk.
+    database_.Execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
     database_.Execute("PRAGMA foreign_keys = ON;");
     Migrate();
 }

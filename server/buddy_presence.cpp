@@ -9,22 +9,25 @@
 
 void BuddyPresence::UseStored(ClientId id, std::vector<std::string> storedBuddies) {
     ChatSession* session = sessions_.Find(id);
-    session->buddies = std::move(storedBuddies);
-    if (session->buddies.size() > kMaxBuddies) {
-        session->buddies.resize(kMaxBuddies);
+    ForgetBuddies(id, *session);
+    if (storedBuddies.size() > kMaxBuddies) {
+        storedBuddies.resize(kMaxBuddies);
+    }
+    for (const auto& name : storedBuddies) {
+        AddBuddy(id, *session, name);
     }
 }
 
 void BuddyPresence::SetBuddies(ClientId id, const std::vector<std::string>& names) {
     ChatSession* session = sessions_.Find(id);
-    session->buddies.clear();
+    ForgetBuddies(id, *session);
     std::vector<std::string> states;
     for (const auto& name : names) {
         if (!IsAcceptableName(name) || HasBuddy(*session, name) ||
             session->buddies.size() == kMaxBuddies) {
             continue;
         }
-        session->buddies.push_back(name);
+        AddBuddy(id, *session, name);
         const bool online = sessions_.OnlineId(name) != 0;
         states.push_back(name + std::string(kBuddyStateSeparator) + (online ? "YES" : "NO"));
     }
@@ -49,23 +52,23 @@ void BuddyPresence::Add(ClientId adder, std::string_view buddy) {
             }
             return account;
         },
-        [this, name = std::string(buddy)](ChatSession& session,
-                                          std::optional<std::optional<Account>> found) {
+        [this, adder, name = std::string(buddy)](ChatSession& session,
+                                                 std::optional<std::optional<Account>> found) {
             if (session.loggedOn) {
-                Added(session, found.value_or(std::nullopt), name);
+                Added(adder, session, found.value_or(std::nullopt), name);
             }
         });
 }
 
 // An unknown name, or one the database could not store, is reported offline.
-void BuddyPresence::Added(ChatSession& session, const std::optional<Account>& account,
-                          const std::string& name) {
+void BuddyPresence::Added(ClientId adder, ChatSession& session,
+                          const std::optional<Account>& account, const std::string& name) {
     if (!account) {
         session.link->Send(StateMessage(codes::kBuddyOffline, name));
         return;
     }
     if (!HasBuddy(session, account->name) && session.buddies.size() < kMaxBuddies) {
-        session.buddies.push_back(account->name);
+        AddBuddy(adder, session, account->name);
     }
     const ClientId buddyId = sessions_.OnlineId(account->name);
     if (buddyId != 0) {
@@ -77,8 +80,11 @@ void BuddyPresence::Added(ChatSession& session, const std::optional<Account>& ac
 
 void BuddyPresence::Remove(ClientId remover, std::string_view buddy) {
     ChatSession* session = sessions_.Find(remover);
-    std::erase_if(session->buddies,
-                  [&](const std::string& name) { return EqualsIgnoringCase(name, buddy); });
+    if (std::erase_if(session->buddies, [&](const std::string& name) {
+            return EqualsIgnoringCase(name, buddy);
+        }) > 0) {
+        Unwatch(remover, buddy);
+    }
     if (const ClientId buddyId = sessions_.OnlineId(buddy)) {
         sessions_.Send(buddyId, ComposeMessage(codes::kWatcherRemoved, {session->name}));
     }
@@ -102,16 +108,44 @@ void BuddyPresence::AnnounceOnline(ClientId id) {
 
 void BuddyPresence::AnnounceOffline(ClientId id) {
     Announce(id, codes::kBuddyOffline);
+    ForgetBuddies(id, *sessions_.Find(id));
 }
 
 void BuddyPresence::Announce(ClientId id, std::string_view code) {
-    const std::string name = sessions_.Find(id)->name;
-    const std::string message = StateMessage(code, name);
-    sessions_.ForEachLoggedOn([&](ClientId other, ChatSession& session) {
-        if (other != id && HasBuddy(session, name)) {
-            session.link->Send(message);
+    const std::string& name = sessions_.Find(id)->name;
+    const auto watchers = watchers_.find(ToLowerAscii(name));
+    if (watchers == watchers_.end()) {
+        return;
+    }
+    const SharedMessage message = FrameMessage(StateMessage(code, name));
+    for (const ClientId watcher : watchers->second) {
+        if (watcher != id) {
+            sessions_.Send(watcher, message);
         }
-    });
+    }
+}
+
+void BuddyPresence::AddBuddy(ClientId id, ChatSession& session, const std::string& name) {
+    session.buddies.push_back(name);
+    watchers_[ToLowerAscii(name)].push_back(id);
+}
+
+void BuddyPresence::ForgetBuddies(ClientId id, ChatSession& session) {
+    for (const auto& name : session.buddies) {
+        Unwatch(id, name);
+    }
+    session.buddies.clear();
+}
+
+void BuddyPresence::Unwatch(ClientId id, std::string_view name) {
+    const auto watchers = watchers_.find(ToLowerAscii(name));
+    if (watchers == watchers_.end()) {
+        return;
+    }
+    std::erase(watchers->second, id);
+    if (watchers->second.empty()) {
+        watchers_.erase(watchers);
+    }
 }
 
 std::string BuddyPresence::StateMessage(std::string_view code, std::string_view name) const {

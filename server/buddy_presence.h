@@ -3,12 +3,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "server/session_table.h"
 #include "server/store_requests.h"
 
-// Who has whom as a buddy, and the presence messages that follow from it.
+// Who has whom as a buddy, and the presence messages that follow from it. Every change to a
+// session's buddies goes through here, which keeps the index from a name to its watchers.
 class BuddyPresence {
   public:
     static constexpr std::size_t kMaxBuddies = 1000;
@@ -25,15 +27,21 @@ class BuddyPresence {
 
     // Tells every logged-on user who has this user as a buddy.
     void AnnounceOnline(ClientId id);
+    // Also forgets whom this user watched, as the session ends.
     void AnnounceOffline(ClientId id);
 
   private:
-    void Added(ChatSession& session, const std::optional<Account>& account,
+    void Added(ClientId adder, ChatSession& session, const std::optional<Account>& account,
                const std::string& name);
     void Announce(ClientId id, std::string_view code);
+    void AddBuddy(ClientId id, ChatSession& session, const std::string& name);
+    void ForgetBuddies(ClientId id, ChatSession& session);
+    void Unwatch(ClientId id, std::string_view name);
     std::string StateMessage(std::string_view code, std::string_view name) const;
     static bool HasBuddy(const ChatSession& session, std::string_view name);
 
     SessionTable& sessions_;
     StoreRequests& store_;
+    // Case-folded name: the logged-on sessions that have it as a buddy.
+    std::unordered_map<std::string, std::vector<ClientId>> watchers_;
 };

@@ -1,15 +1,22 @@
 #include "server/client_connection.h"
 
+#include <array>
 #include <asio/post.hpp>
-#include <asio/read.hpp>
-#include <asio/write.hpp>
 #include <chrono>
-#include <vector>
+#include <span>
 
 #include "server/server_log.h"
 
 namespace {
 constexpr auto kCloseGrace = std::chrono::seconds(3);
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// Every connection reads into this one buffer: the loop runs on one thread and the framer
+// copies out what it keeps.
+std::array<char, kReadChunk>& SharedReadBuffer() {
+    static thread_local std::array<char, kReadChunk> buffer;
+    return buffer;
+}
 
 std::string AddressOf(const asio::ip::tcp::socket& socket) {
     std::error_code error;
@@ -38,6 +45,7 @@ ClientConnection::ClientConnection(asio::ip::tcp::socket socket, ChatService& se
 void ClientConnection::Start() {
     std::error_code ignored;
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    socket_.non_blocking(true, ignored);
     id_ = service_.Connect(*this);
     logOnTimer_.expires_after(logOnTimeout_);
     logOnTimer_.async_wait([self = shared_from_this()](const std::error_code& error) {
@@ -60,22 +68,18 @@ void ClientConnection::LoggedOn() {
     framer_.SetMaxMessageLength(kMaxMessageLength);
 }
 
-void ClientConnection::Send(std::string_view message) {
+void ClientConnection::Send(SharedMessage message) {
     if (closing_ || done_) {
         return;
     }
-    if (queuedBytes_ + message.size() + 1 > kMaxQueuedBytes) {
+    if (queuedBytes_ + message->size() > kMaxQueuedBytes) {
         LogEvent("connection " + std::to_string(id_) + " does not read its messages: dropped");
         Drop();
         return;
     }
-    std::string framed(message);
-    framed.push_back('\0');
-    queuedBytes_ += framed.size();
-    queued_.push_back(std::move(framed));
-    if (writing_.empty()) {
-        WriteQueued();
-    }
+    queuedBytes_ += message->size();
+    queued_.push_back(std::move(message));
+    ScheduleFlush();
 }
 
 void ClientConnection::Close() {
@@ -83,7 +87,7 @@ void ClientConnection::Close() {
         return;
     }
     closing_ = true;
-    if (writing_.empty()) {
+    if (queued_.empty()) {
         ShutDownAfterOutput();
     }
 }
@@ -100,21 +104,29 @@ void ClientConnection::ReadMore() {
         return;
     }
     reading_ = true;
-    socket_.async_read_some(
-        asio::buffer(readBuffer_),
-        [self = shared_from_this()](const std::error_code& error, std::size_t size) {
-            self->OnRead(error, size);
-        });
+    socket_.async_wait(
+        asio::socket_base::wait_read,
+        [self = shared_from_this()](const std::error_code& error) { self->OnReadable(error); });
 }
 
-void ClientConnection::OnRead(const std::error_code& error, std::size_t size) {
+void ClientConnection::OnReadable(const std::error_code& error) {
     reading_ = false;
     if (error) {
         Finish();
         return;
     }
+    std::error_code readError;
+    const std::size_t size = socket_.read_some(asio::buffer(SharedReadBuffer()), readError);
+    if (readError == asio::error::would_block) {
+        ReadMore();
+        return;
+    }
+    if (readError) {
+        Finish();
+        return;
+    }
     if (!closing_) {
-        framer_.Append(std::string_view(readBuffer_.data(), size));
+        framer_.Append(std::string_view(SharedReadBuffer().data(), size));
     }
     DeliverMessages();
 }
@@ -129,36 +141,72 @@ void ClientConnection::DeliverMessages() {
     }
 }
 
-void ClientConnection::WriteQueued() {
-    if (done_) {
+// Everything sent to this connection until the current loop turn ends leaves in one write.
+void ClientConnection::ScheduleFlush() {
+    if (flushPosted_ || awaitingWritable_) {
         return;
     }
-    writing_ = std::move(queued_);
-    queued_.clear();
-    std::vector<asio::const_buffer> buffers;
-    buffers.reserve(writing_.size());
-    for (const auto& message : writing_) {
-        buffers.push_back(asio::buffer(message));
-    }
-    asio::async_write(socket_, buffers,
-                      [self = shared_from_this()](const std::error_code& error, std::size_t) {
-                          self->OnWritten(error);
-                      });
+    flushPosted_ = true;
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+        self->flushPosted_ = false;
+        self->Flush();
+    });
 }
 
-void ClientConnection::OnWritten(const std::error_code& error) {
-    for (const auto& message : writing_) {
-        queuedBytes_ -= message.size();
-    }
-    writing_.clear();
-    if (error) {
-        Finish();
+void ClientConnection::Flush() {
+    if (!socket_.is_open()) {
         return;
     }
-    if (!queued_.empty()) {
-        WriteQueued();
-    } else if (closing_) {
+    while (!done_ && !queued_.empty()) {
+        std::array<asio::const_buffer, kMaxGatheredMessages> buffers;
+        std::size_t count = 0;
+        for (auto message = queued_.begin(); message != queued_.end() && count < buffers.size();
+             ++message) {
+            buffers[count++] = asio::buffer(**message);
+        }
+        buffers[0] += frontWritten_;
+        std::error_code error;
+        const std::size_t written = socket_.write_some(std::span(buffers.data(), count), error);
+        if (error == asio::error::would_block) {
+            AwaitWritable();
+            return;
+        }
+        if (error) {
+            Finish();
+            return;
+        }
+        Consume(written);
+    }
+    if (closing_ && !done_) {
         ShutDownAfterOutput();
+    }
+}
+
+void ClientConnection::AwaitWritable() {
+    awaitingWritable_ = true;
+    socket_.async_wait(asio::socket_base::wait_write,
+                       [self = shared_from_this()](const std::error_code& error) {
+                           self->awaitingWritable_ = false;
+                           if (error) {
+                               self->Finish();
+                           } else {
+                               self->Flush();
+                           }
+                       });
+}
+
+// Drops the messages the socket took whole; a message taken in part stays, with its offset.
+void ClientConnection::Consume(std::size_t written) {
+    while (written > 0) {
+        const std::size_t rest = queued_.front()->size() - frontWritten_;
+        if (written < rest) {
+            frontWritten_ += written;
+            return;
+        }
+        written -= rest;
+        queuedBytes_ -= queued_.front()->size();
+        queued_.pop_front();
+        frontWritten_ = 0;
     }
 }
 
@@ -179,6 +227,8 @@ void ClientConnection::ShutDownAfterOutput() {
 void ClientConnection::Drop() {
     closing_ = true;
     queued_.clear();
+    queuedBytes_ = 0;
+    frontWritten_ = 0;
     std::error_code ignored;
     socket_.close(ignored);
     asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Finish(); });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 #include <chrono>
@@ -13,14 +12,18 @@
 #include "server/chat_service.h"
 #include "server/client_link.h"
 
-// One client's TCP connection: zero-byte framing in, a bounded queue of messages out. Until
-// the client has logged on, its messages are short and it has a time limit to log on in.
+// One client's TCP connection: zero-byte framing in, a bounded queue of shared messages out.
+// Reads go through one buffer shared by every connection, so an idle connection holds none;
+// the output queued during one event-loop turn leaves in one gathered write. Until the client
+// has logged on, its messages are short and it has a time limit to log on in.
 class ClientConnection : public ClientLink, public std::enable_shared_from_this<ClientConnection> {
   public:
     static constexpr std::size_t kMaxMessageLength = 64 * 1024;
     static constexpr std::size_t kMaxMessageLengthBeforeLogOn = 4 * 1024;
     // A client that lets this much output pile up is not reading; it is dropped.
     static constexpr std::size_t kMaxQueuedBytes = 1024 * 1024;
+    // Messages gathered into one write; the most one system call takes.
+    static constexpr std::size_t kMaxGatheredMessages = 64;
 
     ClientConnection(asio::ip::tcp::socket socket, ChatService& service,
                      std::chrono::seconds logOnTimeout,
@@ -28,7 +31,8 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
 
     void Start();
 
-    void Send(std::string_view message) override;
+    using ClientLink::Send;
+    void Send(SharedMessage message) override;
     void Close() override;
     void PauseInput() override { ++pauses_; }
     void ResumeInput() override;
@@ -38,10 +42,12 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
   private:
     void CloseUnlessLoggedOn(const std::error_code& error);
     void ReadMore();
-    void OnRead(const std::error_code& error, std::size_t size);
+    void OnReadable(const std::error_code& error);
     void DeliverMessages();
-    void WriteQueued();
-    void OnWritten(const std::error_code& error);
+    void ScheduleFlush();
+    void Flush();
+    void AwaitWritable();
+    void Consume(std::size_t written);
     void ShutDownAfterOutput();
     void Drop();
     void Finish();
@@ -57,13 +63,14 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     ClientId id_ = 0;
 
     ZeroByteFramer framer_{kMaxMessageLengthBeforeLogOn};
-    std::array<char, 16 * 1024> readBuffer_{};
     bool reading_ = false;
     int pauses_ = 0;
 
-    std::deque<std::string> queued_;
-    std::deque<std::string> writing_;
+    std::deque<SharedMessage> queued_;
+    std::size_t frontWritten_ = 0;  // bytes of the first queued message already written
     std::size_t queuedBytes_ = 0;
+    bool flushPosted_ = false;
+    bool awaitingWritable_ = false;
 
     bool closing_ = false;
     bool done_ = false;

@@ -1,6 +1,7 @@
 #include "server/room_directory.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "protocol/client_messages.h"
 #include "protocol/message_codes.h"
@@ -29,7 +30,8 @@ void RoomDirectory::Create(ClientId creator, std::string_view name) {
     }
     Leave(creator);
     rooms_.push_back(ChatRoom{std::string(name), creator, {creator}, {}});
-    session->room = name;
+    byFoldedName_.emplace(ToLowerAscii(name), std::prev(rooms_.end()));
+    session->room = &rooms_.back();
     sessions_.SendToAllLoggedOn(ComposeMessage(codes::kRoomAdded, {std::string(name)}));
     sessions_.Send(creator, ComposeMessage(codes::kRoomJoined, {MemberEntry(creator)}));
 }
@@ -38,37 +40,40 @@ void RoomDirectory::RequestJoin(ClientId joiner, std::string_view roomName) {
     if (roomName.empty()) {
         return;
     }
-    ChatSession* session = sessions_.Find(joiner);
     ChatRoom* room = FindRoom(roomName);
     if (!room) {
         sessions_.Send(joiner, codes::kJoinRejected);
         return;
     }
-    if (RoomOf(*session) == room || EqualsIgnoringCase(session->pendingRoom, room->name)) {
+    RequestJoin(joiner, *sessions_.Find(joiner), *room);
+}
+
+void RoomDirectory::RequestJoin(ClientId joiner, ChatSession& session, ChatRoom& room) {
+    if (session.room == &room || session.pendingRoom == &room) {
         return;
     }
     Withdraw(joiner);
-    ChatSession* owner = sessions_.Find(room->owner);
-    if (room->owner == joiner || !owner || RoomOf(*owner) != room) {
-        Admit(*room, joiner);
+    ChatSession* owner = sessions_.Find(room.owner);
+    if (room.owner == joiner || !owner || owner->room != &room) {
+        Admit(room, joiner);
         return;
     }
-    room->waiting.push_back(joiner);
-    session->pendingRoom = room->name;
-    sessions_.Send(room->owner, ComposeMessage(codes::kJoinRequest, {session->name}));
+    room.waiting.push_back(joiner);
+    session.pendingRoom = &room;
+    sessions_.Send(room.owner, ComposeMessage(codes::kJoinRequest, {session.name}));
 }
 
 void RoomDirectory::RequestJoinBuddy(ClientId joiner, std::string_view buddy) {
     const ChatSession* buddySession = sessions_.FindOnline(buddy);
-    if (!buddySession || buddySession->room.empty()) {
+    if (!buddySession || !buddySession->room) {
         sessions_.Send(joiner, ComposeMessage(codes::kBuddyNotInRoom, {std::string(buddy)}));
         return;
     }
-    RequestJoin(joiner, std::string(buddySession->room));
+    RequestJoin(joiner, *sessions_.Find(joiner), *buddySession->room);
 }
 
 void RoomDirectory::Answer(ClientId owner, std::string_view verdict, std::string_view joinerName) {
-    ChatRoom* room = RoomOf(*sessions_.Find(owner));
+    ChatRoom* room = sessions_.Find(owner)->room;
     if (!room || room->owner != owner) {
         return;
     }
@@ -80,7 +85,7 @@ void RoomDirectory::Answer(ClientId owner, std::string_view verdict, std::string
     }
     const ClientId joinerId = *joiner;
     room->waiting.erase(joiner);
-    sessions_.Find(joinerId)->pendingRoom.clear();
+    sessions_.Find(joinerId)->pendingRoom = nullptr;
     if (EqualsIgnoringCase(verdict, "YES")) {
         Admit(*room, joinerId);
     } else {
@@ -90,12 +95,12 @@ void RoomDirectory::Answer(ClientId owner, std::string_view verdict, std::string
 
 void RoomDirectory::Say(ClientId sender, std::string_view text) {
     const ChatSession* session = sessions_.Find(sender);
-    const ChatRoom* room = RoomOf(*session);
+    const ChatRoom* room = session->room;
     if (!room || text.empty()) {
         return;
     }
-    const std::string line =
-        ComposeMessage(codes::kRoomTextLine, {session->name, std::string(text)});
+    const SharedMessage line =
+        FrameMessage(ComposeMessage(codes::kRoomTextLine, {session->name, std::string(text)}));
     for (const ClientId member : room->members) {
         sessions_.Send(member, line);
     }
@@ -107,21 +112,15 @@ void RoomDirectory::Leave(ClientId member) {
 }
 
 ChatRoom* RoomDirectory::FindRoom(std::string_view name) {
-    const auto found = std::find_if(rooms_.begin(), rooms_.end(), [&](const ChatRoom& room) {
-        return EqualsIgnoringCase(room.name, name);
-    });
-    return found == rooms_.end() ? nullptr : &*found;
-}
-
-ChatRoom* RoomDirectory::RoomOf(const ChatSession& session) {
-    return session.room.empty() ? nullptr : FindRoom(session.room);
+    const auto found = byFoldedName_.find(ToLowerAscii(name));
+    return found == byFoldedName_.end() ? nullptr : &*found->second;
 }
 
 void RoomDirectory::Admit(ChatRoom& room, ClientId joiner) {
     LeaveRoom(joiner);
     ChatSession* session = sessions_.Find(joiner);
-    const std::string joined =
-        ComposeMessage(codes::kMemberJoined, {session->name, session->link->peerAddress()});
+    const SharedMessage joined = FrameMessage(
+        ComposeMessage(codes::kMemberJoined, {session->name, session->link->peerAddress()}));
     std::vector<std::string> entries;
     for (const ClientId member : room.members) {
         entries.push_back(MemberEntry(member));
@@ -129,14 +128,13 @@ void RoomDirectory::Admit(ChatRoom& room, ClientId joiner) {
     }
     entries.push_back(MemberEntry(joiner));
     room.members.push_back(joiner);
-    session->room = room.name;
+    session->room = &room;
     sessions_.Send(joiner, ComposeMessage(codes::kRoomJoined, entries));
 }
 
 void RoomDirectory::LeaveRoom(ClientId member) {
     ChatSession* session = sessions_.Find(member);
-    ChatRoom* room = RoomOf(*session);
-    session->room.clear();
+    ChatRoom* room = std::exchange(session->room, nullptr);
     if (!room) {
         return;
     }
@@ -145,7 +143,7 @@ void RoomDirectory::LeaveRoom(ClientId member) {
         CloseRoom(*room);
         return;
     }
-    const std::string left = ComposeMessage(codes::kMemberLeft, {session->name});
+    const SharedMessage left = FrameMessage(ComposeMessage(codes::kMemberLeft, {session->name}));
     for (const ClientId stayer : room->members) {
         sessions_.Send(stayer, left);
     }
@@ -153,22 +151,23 @@ void RoomDirectory::LeaveRoom(ClientId member) {
 
 void RoomDirectory::Withdraw(ClientId joiner) {
     ChatSession* session = sessions_.Find(joiner);
-    if (ChatRoom* room = session->pendingRoom.empty() ? nullptr : FindRoom(session->pendingRoom)) {
+    if (ChatRoom* room = std::exchange(session->pendingRoom, nullptr)) {
         Erase(room->waiting, joiner);
     }
-    session->pendingRoom.clear();
 }
 
 void RoomDirectory::CloseRoom(ChatRoom& room) {
     for (const ClientId member : room.members) {
-        sessions_.Find(member)->room.clear();
+        sessions_.Find(member)->room = nullptr;
     }
     for (const ClientId joiner : room.waiting) {
-        sessions_.Find(joiner)->pendingRoom.clear();
+        sessions_.Find(joiner)->pendingRoom = nullptr;
         sessions_.Send(joiner, codes::kJoinRejected);
     }
     const std::string closed = ComposeMessage(codes::kRoomClosed, {room.name});
-    rooms_.remove_if([&](const ChatRoom& candidate) { return &candidate == &room; });
+    const auto entry = byFoldedName_.find(ToLowerAscii(room.name));
+    rooms_.erase(entry->second);
+    byFoldedName_.erase(entry);
     sessions_.SendToAllLoggedOn(closed);
 }
 

@@ -3,6 +3,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "server/session_table.h"
@@ -15,7 +16,8 @@ struct ChatRoom {
 };
 
 // The rooms, their members and the join requests put to their owners. A room lives while
-// its owner is in it and it is not empty.
+// its owner is in it and it is not empty. Rooms are found by their case-folded name; each
+// session points at its room and at the room it asks to join.
 class RoomDirectory {
   public:
     explicit RoomDirectory(SessionTable& sessions) : sessions_(sessions) {}
@@ -35,7 +37,7 @@ class RoomDirectory {
 
   private:
     ChatRoom* FindRoom(std::string_view name);
-    ChatRoom* RoomOf(const ChatSession& session);
+    void RequestJoin(ClientId joiner, ChatSession& session, ChatRoom& room);
     void Admit(ChatRoom& room, ClientId joiner);
     void LeaveRoom(ClientId member);
     void Withdraw(ClientId joiner);
@@ -44,4 +46,5 @@ class RoomDirectory {
 
     SessionTable& sessions_;
     std::list<ChatRoom> rooms_;  // in the order they were created; a list keeps references
+    std::unordered_map<std::string, std::list<ChatRoom>::iterator> byFoldedName_;
 };

@@ -41,6 +41,8 @@ void SessionTable::MarkLoggedOn(ClientId id, const std::string& name, std::int64
     session.name = name;
     session.accountId = accountId;
     onlineByName_[ToLowerAscii(name)] = id;
+    session.loggedOnSlot = loggedOn_.size();
+    loggedOn_.emplace_back(id, session.link);
 }
 
 void SessionTable::MarkLoggedOff(ClientId id) {
@@ -50,6 +52,9 @@ void SessionTable::MarkLoggedOff(ClientId id) {
     }
     session->loggedOn = false;
     session->buddies.clear();
+    loggedOn_[session->loggedOnSlot] = loggedOn_.back();
+    sessions_.at(loggedOn_.back().first).loggedOnSlot = session->loggedOnSlot;
+    loggedOn_.pop_back();
     const auto key = ToLowerAscii(session->name);
     if (OnlineId(key) == id) {
         onlineByName_.erase(key);
@@ -62,15 +67,16 @@ void SessionTable::Send(ClientId id, std::string_view message) {
     }
 }
 
-void SessionTable::SendToAllLoggedOn(std::string_view message) {
-    for (const auto& [key, id] : onlineByName_) {
-        sessions_.at(id).link->Send(message);
+void SessionTable::Send(ClientId id, const SharedMessage& message) {
+    if (ChatSession* session = Find(id)) {
+        session->link->Send(message);
     }
 }
 
-void SessionTable::ForEachLoggedOn(const std::function<void(ClientId, ChatSession&)>& visit) {
-    for (const auto& [key, id] : onlineByName_) {
-        visit(id, sessions_.at(id));
+void SessionTable::SendToAllLoggedOn(std::string_view message) {
+    const SharedMessage framed = FrameMessage(message);
+    for (const auto& [id, link] : loggedOn_) {
+        link->Send(framed);
     }
 }
 

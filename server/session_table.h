@@ -2,16 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "server/client_link.h"
 
 using ClientId = std::uint64_t;
+
+struct ChatRoom;
 
 struct ChatSession {
     ClientLink* link = nullptr;
@@ -19,8 +21,9 @@ struct ChatSession {
     std::string name;  // the account's name, once logged on
     std::int64_t accountId = 0;
     std::vector<std::string> buddies;
-    std::string room;         // the room this user is in; empty when in none
-    std::string pendingRoom;  // the room whose owner is asked to admit this user
+    ChatRoom* room = nullptr;         // the room this user is in
+    ChatRoom* pendingRoom = nullptr;  // the room whose owner is asked to admit this user
+    std::size_t loggedOnSlot = 0;     // its place among the logged-on links, while logged on
     // Set once the connection has closed; worker threads read it to skip work for it.
     std::shared_ptr<std::atomic<bool>> disconnected = std::make_shared<std::atomic<bool>>(false);
 };
@@ -41,12 +44,15 @@ class SessionTable {
     void MarkLoggedOff(ClientId id);
 
     void Send(ClientId id, std::string_view message);
+    void Send(ClientId id, const SharedMessage& message);
+    // One buffer, shared by the queues of every logged-on client.
     void SendToAllLoggedOn(std::string_view message);
-    void ForEachLoggedOn(const std::function<void(ClientId, ChatSession&)>& visit);
     std::vector<ClientId> AllIds() const;
 
   private:
     ClientId nextId_ = 1;
     std::unordered_map<ClientId, ChatSession> sessions_;
     std::unordered_map<std::string, ClientId> onlineByName_;  // keys in lower case
+    // The logged-on sessions side by side, for messages to all of them.
+    std::vector<std::pair<ClientId, ClientLink*>> loggedOn_;
 };

@@ -53,3 +53,26 @@ TEST_F(TovrinTest, AddBuddyIsStoredAndRemoveBuddyTellsTheBuddy) {
     EXPECT_EQ(dan->Next(), "102#@&#ann");
     EXPECT_TRUE(bob->Drain().empty());
 }
+
+TEST_F(TovrinTest, PresenceFollowsTheLatestBuddiesOfEachSession) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    auto cid = LoggedOn("cid");
+    bob->Send("8#@&#ann#@&#");
+    bob->Next();
+    bob->Send("8#@&#CID#@&#");
+    bob->Next();
+    ann.reset();
+    cid.reset();
+    EXPECT_EQ(bob->Drain(), Messages{"102#@&#cid"});
+
+    // The stored buddy is loaded at each log-on; a session that ended watches no more.
+    ann = LoggedOn("ann");
+    bob->Send("10#@&#ann");
+    ann->Drain();
+    bob = LoggedOn("bob");
+    bob = LoggedOn("bob");
+    bob->Drain();
+    ann.reset();
+    EXPECT_EQ(bob->Drain(), Messages{"102#@&#ann"});
+}

@@ -28,6 +28,23 @@ TEST_F(TovrinTest, MessagesSplitOverWritesOrSharingOneAreAllHandled) {
                                       "113#@&#ann#@&#one", "113#@&#ann#@&#two"}));
 }
 
+TEST_F(TovrinTest, AMemberReadingLateGetsEveryLineWholeAndInOrder) {
+    auto ann = LoggedOn("ann");
+    auto late = LoggedOn("late");
+    SeatInRoom(*ann, *late, "late", "Lounge");
+    QByteArray burst;
+    for (int i = 0; i < 300; ++i) {
+        const std::string line = "18#@&#" + std::to_string(i) + ":" + std::string(2000, 'y');
+        burst.append(line.data(), static_cast<qsizetype>(line.size())).append('\0');
+    }
+    ann->SendRaw(burst);
+    ann->NextWithCode("113");
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(late->Next(),
+                  "113#@&#ann#@&#" + std::to_string(i) + ":" + std::string(2000, 'y'));
+    }
+}
+
 TEST_F(TovrinTest, MalformedAndUnknownMessagesAreIgnored) {
     auto ann = LoggedOn("ann");
     const Messages ignored = {"",

@@ -146,3 +146,34 @@ TEST_F(TovrinTest, JoiningAnotherRoomLeavesTheOldOne) {
     EXPECT_EQ(bob->NextWithCode("105"), "105#@&#cid!(^)!127.0.0.1#@&#bob!(^)!127.0.0.1");
     EXPECT_EQ(ann->NextWithCode("107"), "107#@&#bob");
 }
+
+TEST_F(TovrinTest, AClosedRoomsNameIsFreeAgainInAnyCase) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    ann->Send("3#@&#Lounge");
+    ann->Send("3#@&#Den");
+    ann->Drain();
+    bob->Drain();
+    bob->Send("3#@&#LOUNGE");
+    EXPECT_EQ(bob->NextWithCode("105"), "105#@&#bob!(^)!127.0.0.1");
+    ann->Send("2#@&#lounge");
+    EXPECT_EQ(bob->NextWithCode("111"), "111#@&#ann");
+    bob->Send("16#@&#YES#@&#ANN");
+    EXPECT_EQ(bob->NextWithCode("116"), "116#@&#Den");
+    bob->Send("2#@&#DEN");
+    EXPECT_EQ(bob->NextWithCode("112"), "112");
+}
+
+TEST_F(TovrinTest, ANewRoomReachesEveryoneStillLoggedOnAfterOthersLeave) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    auto cid = LoggedOn("cid");
+    auto dan = LoggedOn("dan");
+    bob.reset();
+    ann.reset();
+    auto eve = LoggedOn("eve");
+    dan->Send("3#@&#Lounge");
+    for (auto* client : {cid.get(), eve.get()}) {
+        EXPECT_EQ(client->Drain(), Messages{"109#@&#Lounge"});
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// What one received message means to a simulated user.
+struct ChatEvent {
+    enum class Kind { kLoggedOn, kSeated, kJoinRequest, kLine, kPing, kFailure, kOther };
+    Kind kind = Kind::kOther;
+    std::string_view argument;  // the asker's name, the line's text or the ping's token
+};
+
+// The messages one chat protocol needs for logging on, sitting in a room and talking.
+class ChatDialect {
+  public:
+    virtual ~ChatDialect() = default;
+
+    // The byte that ends each received message.
+    virtual char terminator() const = 0;
+    // True when the room's first member creates it and admits the others.
+    virtual bool ownerAdmits() const = 0;
+
+    virtual std::string LogOn(const std::string& name) const = 0;
+    virtual std::string CreateRoom(const std::string& room) const = 0;
+    virtual std::string JoinRoom(const std::string& room) const = 0;
+    virtual std::string Admit(std::string_view joiner) const = 0;
+    virtual std::string Say(const std::string& room, const std::string& text) const = 0;
+    virtual std::string Pong(std::string_view token) const = 0;
+
+    // Reads one message (without its terminator) received by the user of that name.
+    virtual ChatEvent Interpret(std::string_view message, std::string_view ownName) const = 0;
+};
+
+// "tovrin" or "irc"; nullptr for any other name.
+std::unique_ptr<ChatDialect> MakeDialect(std::string_view protocol);

@@ -1,0 +1,358 @@
+#include "load_worker.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+
+#include "process_probe.h"
+
+namespace {
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr int kEventBatch = 256;
+constexpr int kStagePollMillis = 2;
+
+std::int64_t NowNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Lines read "L <sender> <number> <sent at, ns>".
+struct LineStamp {
+    int sender = -1;
+    int number = -1;
+    std::int64_t sentAt = 0;
+};
+
+bool ReadNumber(std::string_view& text, auto& value) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    text.remove_prefix(end - text.data());
+    return error == std::errc();
+}
+
+bool ParseStamp(std::string_view text, LineStamp& stamp) {
+    if (!text.starts_with("L ")) {
+        return false;
+    }
+    text.remove_prefix(2);
+    return ReadNumber(text, stamp.sender) && ReadNumber(text, stamp.number) &&
+           ReadNumber(text, stamp.sentAt);
+}
+
+// Each user comes from its own loopback address, as users of a real server do, so that
+// per-address limits of the servers do not count the whole load as one peer.
+sockaddr_in SourceAddressOf(int user) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr =
+        htonl((127u << 24) | (1u << 16) | (static_cast<unsigned>(user / 250) << 8) |
+              static_cast<unsigned>(user % 250 + 1));
+    return address;
+}
+}  // namespace
+
+struct LoadWorker::User {
+    enum class State { kWaiting, kConnecting, kLoggingOn, kLoggedOn, kSeating, kSeated };
+
+    int fd = -1;
+    int index = 0;
+    int firstOfRoom = 0;  // the index of the room's first member, its owner
+    int roomSize = 0;
+    int seat = 0;
+    State state = State::kWaiting;
+    std::string name;
+    std::string room;
+    std::string input;
+    std::string output;
+    bool writeWatched = false;
+    int linesSaid = 0;
+    int linesHeard = 0;
+    std::vector<int> nextFromSeat;  // the number of the next line expected from each member
+};
+
+LoadWorker::LoadWorker(const LoadPlan& plan, const ChatDialect& dialect, int firstUser, int endUser,
+                       const std::atomic<LoadStage>& stage)
+    : plan_(plan), dialect_(dialect), stage_(stage), epoll_(epoll_create1(0)) {
+    users_.resize(endUser - firstUser);
+    for (int i = firstUser; i < endUser; ++i) {
+        User& user = users_[i - firstUser];
+        user.index = i;
+        user.firstOfRoom = i - i % plan.roomSize;
+        user.roomSize = std::min(plan.roomSize, plan.clients - user.firstOfRoom);
+        user.seat = i - user.firstOfRoom;
+        user.name = "u" + std::to_string(i);
+        user.room = "r" + std::to_string(i / plan.roomSize);
+        user.nextFromSeat.assign(user.roomSize, 0);
+    }
+}
+
+LoadWorker::~LoadWorker() {
+    for (User& user : users_) {
+        if (user.fd >= 0) {
+            // A reset instead of a FIN leaves no TIME_WAIT behind for the next run.
+            const linger reset{1, 0};
+            setsockopt(user.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            close(user.fd);
+        }
+    }
+    close(epoll_);
+}
+
+void LoadWorker::Run() {
+    epoll_event events[kEventBatch];
+    LoadStage reached = LoadStage::kLogOn;
+    StartConnecting();
+    while (stage_.load() != LoadStage::kStop) {
+        const int count = epoll_wait(epoll_, events, kEventBatch, kStagePollMillis);
+        for (int i = 0; i < count; ++i) {
+            OnReady(users_[events[i].data.u32], events[i].events);
+        }
+        const LoadStage wanted = stage_.load();
+        if (wanted == LoadStage::kSeat && reached == LoadStage::kLogOn) {
+            reached = wanted;
+            StartSeating();
+        } else if (wanted == LoadStage::kTalk && reached == LoadStage::kSeat) {
+            reached = wanted;
+            StartTalking();
+        }
+    }
+}
+
+void LoadWorker::StartConnecting() {
+    while (nextToConnect_ < users_.size() && inFlight_ < plan_.connectWindow) {
+        Connect(users_[nextToConnect_++]);
+    }
+}
+
+void LoadWorker::Connect(User& user) {
+    ++inFlight_;
+    user.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(user.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(user.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+    const sockaddr_in source = SourceAddressOf(user.index);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(plan_.port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(user.fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
+        (connect(user.fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0 &&
+         errno != EINPROGRESS)) {
+        Fail(user, "cannot connect");
+        return;
+    }
+    user.state = User::State::kConnecting;
+    epoll_event watch{};
+    watch.events = EPOLLIN | EPOLLOUT;
+    watch.data.u32 = static_cast<std::uint32_t>(&user - users_.data());
+    user.writeWatched = true;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, user.fd, &watch);
+}
+
+void LoadWorker::OnReady(User& user, std::uint32_t events) {
+    if (user.state == User::State::kConnecting && (events & (EPOLLOUT | EPOLLERR))) {
+        OnConnected(user);
+    }
+    if (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+        ReadAll(user);
+    }
+    if ((events & EPOLLOUT) && !user.output.empty()) {
+        Flush(user);
+    }
+}
+
+void LoadWorker::OnConnected(User& user) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    getsockopt(user.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+    if (error != 0) {
+        Fail(user, "connection refused");
+        return;
+    }
+    user.state = User::State::kLoggingOn;
+    Queue(user, dialect_.LogOn(user.name));
+}
+
+void LoadWorker::ReadAll(User& user) {
+    char chunk[kReadChunk];
+    for (;;) {
+        const ssize_t got = read(user.fd, chunk, sizeof chunk);
+        if (got > 0) {
+            user.input.append(chunk, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+            if (stage_.load() != LoadStage::kStop) {
+                Fail(user, "the server closed the connection");
+            }
+            epoll_ctl(epoll_, EPOLL_CTL_DEL, user.fd, nullptr);
+            break;
+        }
+        if (errno == EAGAIN) {
+            break;
+        }
+    }
+    std::size_t start = 0;
+    const char end = dialect_.terminator();
+    for (std::size_t stop; (stop = user.input.find(end, start)) != std::string::npos;
+         start = stop + 1) {
+        Handle(user, std::string_view(user.input).substr(start, stop - start));
+    }
+    user.input.erase(0, start);
+}
+
+void LoadWorker::Handle(User& user, std::string_view message) {
+    const ChatEvent event = dialect_.Interpret(message, user.name);
+    switch (event.kind) {
+        case ChatEvent::Kind::kLoggedOn:
+            if (user.state == User::State::kLoggingOn) {
+                user.state = User::State::kLoggedOn;
+                ++loggedOn;
+                --inFlight_;
+                StartConnecting();
+            }
+            break;
+        case ChatEvent::Kind::kSeated:
+            OnSeated(user);
+            break;
+        case ChatEvent::Kind::kJoinRequest:
+            Queue(user, dialect_.Admit(event.argument));
+            break;
+        case ChatEvent::Kind::kLine:
+            OnLine(user, event.argument);
+            break;
+        case ChatEvent::Kind::kPing:
+            Queue(user, dialect_.Pong(event.argument));
+            break;
+        case ChatEvent::Kind::kFailure:
+            Fail(user, message);
+            break;
+        case ChatEvent::Kind::kOther:
+            break;
+    }
+}
+
+void LoadWorker::OnSeated(User& user) {
+    if (user.state != User::State::kSeating) {
+        return;
+    }
+    user.state = User::State::kSeated;
+    ++seated;
+    if (user.seat == 0) {
+        for (int seat = 1; seat < user.roomSize; ++seat) {
+            User& joiner = Member(user, seat);
+            joiner.state = User::State::kSeating;
+            Queue(joiner, dialect_.JoinRoom(joiner.room));
+        }
+    }
+}
+
+void LoadWorker::OnLine(User& user, std::string_view text) {
+    LineStamp stamp;
+    if (!ParseStamp(text, stamp)) {
+        Fail(user, text);
+        return;
+    }
+    if (stamp.sender == user.index) {
+        return;  // a server that echoes the sender's own line
+    }
+    const int seat = stamp.sender - user.firstOfRoom;
+    if (seat < 0 || seat >= user.roomSize || user.nextFromSeat[seat] != stamp.number) {
+        Fail(user, "a line out of order or from another room");
+        return;
+    }
+    ++user.nextFromSeat[seat];
+    latencies.push_back(static_cast<std::uint32_t>((NowNanos() - stamp.sentAt) / 1000));
+    ++deliveries;
+    if (++user.linesHeard == (user.roomSize - 1) * plan_.lines &&
+        ++heardAll == int(users_.size())) {
+        talkCpuSeconds = ThreadCpuSeconds() - talkStartCpu_;
+    }
+    if ((seat + 1) % user.roomSize == user.seat) {
+        SayNextLine(Member(user, seat));
+    }
+}
+
+void LoadWorker::SayNextLine(User& user) {
+    if (user.linesSaid == plan_.lines) {
+        return;
+    }
+    const std::string text = "L " + std::to_string(user.index) + " " +
+                             std::to_string(user.linesSaid) + " " + std::to_string(NowNanos());
+    ++user.linesSaid;
+    Queue(user, dialect_.Say(user.room, text));
+}
+
+void LoadWorker::Queue(User& user, const std::string& bytes) {
+    user.output += bytes;
+    if (!user.writeWatched) {
+        Flush(user);
+    }
+}
+
+void LoadWorker::Flush(User& user) {
+    while (!user.output.empty()) {
+        const ssize_t sent = send(user.fd, user.output.data(), user.output.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN) {
+                Fail(user, "cannot send");
+                return;
+            }
+            break;
+        }
+        user.output.erase(0, static_cast<std::size_t>(sent));
+    }
+    const bool wantWrite = !user.output.empty();
+    if (wantWrite != user.writeWatched && user.state != User::State::kConnecting) {
+        user.writeWatched = wantWrite;
+        epoll_event watch{};
+        watch.events = EPOLLIN | (wantWrite ? EPOLLOUT : 0u);
+        watch.data.u32 = static_cast<std::uint32_t>(&user - users_.data());
+        epoll_ctl(epoll_, EPOLL_CTL_MOD, user.fd, &watch);
+    }
+}
+
+void LoadWorker::Fail(User& user, std::string_view why) {
+    if (failures++ < 3) {
+        std::fprintf(stderr, "%s: %.*s\n", user.name.c_str(), static_cast<int>(why.size()),
+                     why.data());
+    }
+}
+
+void LoadWorker::StartSeating() {
+    for (User& user : users_) {
+        if (user.seat == 0) {
+            user.state = User::State::kSeating;
+            Queue(user, dialect_.CreateRoom(user.room));
+        }
+    }
+}
+
+void LoadWorker::StartTalking() {
+    talkStartCpu_ = ThreadCpuSeconds();
+    if (plan_.lines == 0) {
+        heardAll = static_cast<int>(users_.size());
+        return;
+    }
+    for (User& user : users_) {
+        SayNextLine(user);
+    }
+}
+
+LoadWorker::User& LoadWorker::Member(const User& user, int seat) {
+    return users_[static_cast<std::size_t>(&user - users_.data()) - user.seat + seat];
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chat_dialect.h"
+#include "load_plan.h"
+
+// The stage every worker is asked to reach; the controlling thread moves it forward.
+enum class LoadStage { kLogOn, kSeat, kTalk, kStop };
+
+// One thread's share of the simulated users: whole rooms, driven by one epoll loop.
+// Each user says its next line once the room's next member has received its previous one,
+// and checks that it receives every line of every other member, in order.
+class LoadWorker {
+  public:
+    LoadWorker(const LoadPlan& plan, const ChatDialect& dialect, int firstUser, int endUser,
+               const std::atomic<LoadStage>& stage);
+    ~LoadWorker();
+
+    void Run();
+
+    std::atomic<int> loggedOn{0};
+    std::atomic<int> seated{0};
+    std::atomic<int> heardAll{0};  // users that received every line they should
+    std::atomic<std::uint64_t> deliveries{0};
+    std::atomic<std::uint64_t> failures{0};
+    std::atomic<double> talkCpuSeconds{0};  // this thread's CPU from the first line to the last
+
+    // Microseconds from sending to receiving, one entry per delivery; read after Run returns.
+    std::vector<std::uint32_t> latencies;
+
+  private:
+    struct User;
+
+    void StartConnecting();
+    void Connect(User& user);
+    void OnReady(User& user, std::uint32_t events);
+    void OnConnected(User& user);
+    void ReadAll(User& user);
+    void Handle(User& user, std::string_view message);
+    void OnSeated(User& user);
+    void OnLine(User& user, std::string_view text);
+    void SayNextLine(User& user);
+    void Queue(User& user, const std::string& bytes);
+    void Flush(User& user);
+    void Fail(User& user, std::string_view why);
+    void StartSeating();
+    void StartTalking();
+    User& Member(const User& user, int seat);
+
+    const LoadPlan& plan_;
+    const ChatDialect& dialect_;
+    const std::atomic<LoadStage>& stage_;
+    int epoll_ = -1;
+    std::vector<User> users_;
+    std::size_t nextToConnect_ = 0;
+    int inFlight_ = 0;
+    double talkStartCpu_ = 0;
+};
