@@ -1,12 +1,12 @@
 // Messages from four simulated connections into the chat service, without sockets, over an
-// in-memory database. Each message goes to the connection its first byte names:
+// in-memory database on its store thread. Each message goes to the connection its first byte names:
 //   bits 0-1  the connection
 //   bit 6     hand the next message over before the server's background work completes
 //   bit 7     the connection hangs up (the rest of the message is ignored)
 // A connection that was closed or hung up is replaced by a new one at its next message.
 // After every message the server's invariants are checked: a room's members are logged on,
 // its owner is one of them, no session is in two rooms, and no message sent holds a zero
-// byte.
+// byte before its end.
 #include <array>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -23,6 +23,7 @@
 #include "server/chat_service.h"
 #include "server/hash_workers.h"
 #include "server/password_hasher.h"
+#include "server/store_thread.h"
 
 namespace {
 
@@ -37,13 +38,15 @@ constexpr std::uint8_t kConnectionBits = 0x03;
 constexpr std::uint8_t kNoSettleBit = 0x40;
 constexpr std::uint8_t kHangUpBit = 0x80;
 constexpr auto kBackgroundWorkBound = std::chrono::seconds(5);
+constexpr int kDrainRounds = 1000;
 
 class FakeLink : public ClientLink {
   public:
     explicit FakeLink(std::string address) : address_(std::move(address)) {}
 
-    void Send(std::string_view message) override {
-        Require(message.find('\0') == std::string_view::npos);
+    void Send(SharedMessage message) override {
+        // The one zero byte is the frame's end: a message holding another would forge framing.
+        Require(!message->empty() && message->find('\0') == message->size() - 1);
     }
     void Close() override { closed = true; }
     void PauseInput() override { ++pauses; }
@@ -51,6 +54,7 @@ class FakeLink : public ClientLink {
         Require(pauses > 0);
         --pauses;
     }
+    void LoggedOn() override {}
     const std::string& peerAddress() const override { return address_; }
 
     bool closed = false;
@@ -119,19 +123,30 @@ class Harness {
         CheckInvariants();
     }
 
-    // Runs the background work until no connection waits for it, handing over the messages
-    // that waited, then until the hash worker has nothing left: it runs its work in order,
-    // so once an empty piece of work it was given last is done, everything before it is.
+    // Runs the background work until none is left. The hash worker and the store thread
+    // each run their work in order, so once an empty piece given to each last is done,
+    // everything before it is; that is repeated while the work woke further work.
     void Drain() {
-        Settle();
-        bool drained = false;
-        workers_.Run([] {}, [&drained] { drained = true; });
-        const auto guard = asio::make_work_guard(loop_);
-        loop_.restart();
-        while (!drained) {
-            Require(loop_.run_one_for(kBackgroundWorkBound) > 0);
+        for (int round = 0;; ++round) {
+            Require(round < kDrainRounds);
+            Settle();
+            int barriers = 2;
+            workers_.Run([] {}, [&barriers] { --barriers; });
+            storeThread_.Run(
+                "drain", [](AccountStore&) { return 0; }, [&barriers](auto) { --barriers; });
+            const auto guard = asio::make_work_guard(loop_);
+            loop_.restart();
+            std::size_t handled = 0;
+            while (barriers > 0) {
+                const std::size_t ran = loop_.run_one_for(kBackgroundWorkBound);
+                Require(ran > 0);
+                handled += ran;
+            }
+            handled += loop_.poll();
+            if (handled == 2 && !AnyPaused()) {
+                return;
+            }
         }
-        Settle();
     }
 
     // Runs the background work until no connection waits for it, then hands over the
@@ -186,24 +201,31 @@ class Harness {
         return false;
     }
 
+    // Every member of a room is logged on and points back at that room, the owner is a
+    // member, nobody is in two rooms, and whoever points at a room is among its members.
     void CheckInvariants() {
         std::set<ClientId> inARoom;
         for (const ChatRoom& room : service_.rooms().all()) {
             bool ownerIsMember = false;
             for (const ClientId member : room.members) {
                 const ChatSession* session = service_.sessions().Find(member);
-                Require(session && session->loggedOn);
+                Require(session && session->loggedOn && session->room == &room);
                 Require(inARoom.insert(member).second);
                 ownerIsMember = ownerIsMember || member == room.owner;
             }
             Require(ownerIsMember);
+        }
+        for (const ClientId id : service_.sessions().AllIds()) {
+            Require(service_.sessions().Find(id)->room == nullptr || inARoom.contains(id));
         }
     }
 
     asio::io_context& loop_ = Shared().loop;
     HashWorkers& workers_ = Shared().workers;
     AccountStore store_{":memory:"};
-    ChatService service_{store_, Hasher(), workers_, {"welcome", {"chat.example"}, true}};
+    StoreThread storeThread_{loop_, store_};
+    ChatService service_{
+        loop_, storeThread_, Hasher(), workers_, {"welcome", {"chat.example"}, true}};
     std::array<Connection, kConnections> connections_;
 };
 
