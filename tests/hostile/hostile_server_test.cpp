@@ -171,7 +171,10 @@ const HostileCase kCases[] = {
     {"PathsAndNulInNames",
      [] {
          QByteArray bytes;
-         for (const QByteArray name : {"../../escaped", "/tmp/escaped", "a\0b", "..", "/"}) {
+         // The zero byte in a name ends its message there: the rest arrives as another one.
+         const QByteArray withZeroByte("../a\0/b", 7);
+         for (const QByteArray& name : {QByteArray("../../escaped"), QByteArray("/tmp/escaped"),
+                                        withZeroByte, QByteArray(".."), QByteArray("/")}) {
              bytes += Message("100", {name}) + Message("101", {name}) + Message("109", {name}) +
                       Message("106", {name, "10.0.0.3"});
          }
