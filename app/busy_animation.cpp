@@ -6,7 +6,7 @@
 namespace {
 constexpr int kFrames = 8;
 constexpr int kFrameMs = 100;
-constexpr int kSide = 22;
+constexpr int kSide = 10;
 const QColor kDim(34, 139, 34, 90);
 const QColor kBright(34, 139, 34);
 }  // namespace
@@ -44,7 +44,7 @@ void BusyAnimation::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     const QPointF centre = QRectF(rect()).center();
     const qreal radius = kSide * 0.34;
-    const qreal dot = kSide * 0.09;
+    const qreal dot = kSide * 0.14;
     for (int index = 0; index < kFrames; ++index) {
         const qreal angle = 2 * M_PI * index / kFrames - M_PI / 2;
         const QPointF at = centre + QPointF(radius * qCos(angle), radius * qSin(angle));

@@ -9,9 +9,13 @@
 #include "panes/members_pane.h"
 #include "peer/peer_chat_window_list.h"
 #include "resources/message_box_service.h"
+#include "resources/window_placement.h"
 #include "session/server_dispatcher.h"
 #include "session/server_session.h"
+#include "web/about_dlg.h"
 #include "web/web_browser_view.h"
+#include "webcam/broadcast_encoder.h"
+#include "webcam/encoder_property_dlg.h"
 
 namespace {
 std::unique_ptr<Settings> MakeSettings(const QString& settingsFile) {
@@ -32,32 +36,45 @@ ClientWiring::ClientWiring(const ClientPlace& place)
       logOnFile_(paths_),
       logOnPrompt_(logOnFile_, *boxes_) {
     membersPane_ = std::make_unique<CMembersPane>();
-    buddyPane_ =
-        std::make_unique<CBuddyListPane>(paths_, session_, sender_, *boxes_, *membersPane_, cams_);
+    buddyPane_ = std::make_unique<CBuddyListPane>(paths_, session_, sender_, *boxes_, *membersPane_,
+                                                  roomMembers_);
     FrameActions actions;
     actions.logOn = [this] { connection_->ConnectAndLogOn(); };
     actions.logOff = [this] { connection_->LogOff(); };
     actions.newDocument = [this] { document_->OnNewDocument(); };
     actions.openDocument = [this] { OpenDocumentFile(); };
+    actions.about = [this] { ShowAboutBox(*settings_, paths_, *boxes_, frame_.get()); };
+    actions.startEncoder = [this] { encoder_->StartBroadcast(); };
+    actions.stopEncoder = [this] { encoder_->StopBroadcast(); };
+    actions.configureEncoder = [this] { ConfigureEncoder(*settings_, *encoder_, frame_.get()); };
+    actions.encoderRunState = [this] {
+        return encoder_ ? encoder_->GetEncoderRunState() : EncoderRunState::Stopped;
+    };
     frame_ = std::make_unique<CMainFrame>(
         *settings_, paths_, session_, sender_, *boxes_,
-        InfoPageWidgets{membersPane_.get(), buddyPane_.get(), membersPane_.get()}, actions);
+        InfoPageWidgets{membersPane_.get(), buddyPane_.get(), membersPane_.get(), &roomMembers_},
+        actions);
     cams_.Bind(frame_->camGrid());
+    encoder_ = std::make_unique<CBroadcastEncoder>(*settings_, *boxes_, *frame_, roomMembers_);
+    encoder_->SetUp();
     logOnPrompt_.SetParentWindow(frame_.get());
 
-    connection_ =
-        std::make_unique<ServerSession>(*settings_, paths_, session_,
-                                        SessionPorts{*boxes_, *frame_, frame_->roomsList(),
-                                                     *membersPane_, encoder_, cams_, logOnPrompt_});
+    connection_ = std::make_unique<ServerSession>(
+        *settings_, paths_, session_,
+        SessionPorts{*boxes_, *frame_, frame_->roomsList(), *membersPane_, *encoder_, roomMembers_,
+                     logOnPrompt_});
     sender_.Bind(*connection_);
     peers_ = std::make_unique<PeerChatWindowList>(*boxes_);
     dispatcher_ = std::make_unique<ServerDispatcher>(
         *settings_, paths_, session_,
-        DispatchPorts{frame_->roomsList(), *membersPane_, *buddyPane_, frame_->roomChat(), cams_,
-                      *frame_, *peers_, *boxes_, sender_, logOnPrompt_});
+        DispatchPorts{frame_->roomsList(), *membersPane_, *buddyPane_, frame_->roomChat(),
+                      roomMembers_, *frame_, *peers_, *boxes_, sender_, *connection_,
+                      connection_->names()});
     dispatcher_->SetMainWindow(frame_.get());
     connection_->socket().SetMessageHandler(
         [this](std::string_view text) { dispatcher_->DispatchServerMessage(text); });
+    QObject::connect(connection_.get(), &ServerSession::connectionClosed, dispatcher_.get(),
+                     &ServerDispatcher::OnConnectionClosed);
     QObject::connect(membersPane_.get(), &CMembersPane::complaintRequested, frame_.get(),
                      [this](const QString& name) { PostComplaint(name, sender_, *boxes_); });
     document_ = std::make_unique<CYarnletDoc>(*connection_);
@@ -71,7 +88,7 @@ void ClientWiring::ActivateWebView() {
 }
 
 void ClientWiring::OpenDocumentFile() {
-    const QString file = QFileDialog::getOpenFileName(frame_.get());
+    const QString file = QFileDialog::getOpenFileName(OwnerWindow(frame_.get()));
     if (!file.isEmpty() && !CYarnletDoc::OnOpenDocument(file)) {
         boxes_->Show({.text = QStringLiteral("Failed to open document."),
                       .caption = QStringLiteral("Yarnlet"),

@@ -3,15 +3,16 @@
 #include <QString>
 #include <memory>
 
-#include "app/idle_encoder.h"
 #include "app/late_bound_ports.h"
 #include "app/logon_dialog.h"
 #include "session/file_paths.h"
 #include "session/logon_file.h"
 #include "session/session_state.h"
 #include "session/settings.h"
+#include "webcam/room_member_addresses.h"
 
 class BoxService;
+class CBroadcastEncoder;
 class CBuddyListPane;
 class CMainFrame;
 class CMembersPane;
@@ -42,6 +43,7 @@ class ClientWiring {
     CBuddyListPane& buddyPane() { return *buddyPane_; }
     ServerSession& connection() { return *connection_; }
     CYarnletDoc& document() { return *document_; }
+    CBroadcastEncoder& encoder() { return *encoder_; }
 
     // Makes the web view the active view and gives it the focus.
     void ActivateWebView();
@@ -56,12 +58,13 @@ class ClientWiring {
     BoxService* boxes_;
     LogOnFile logOnFile_;
     LogOnDialogPrompt logOnPrompt_;
-    IdleEncoder encoder_;
     SenderRelay sender_;
     CamGridRelay cams_;
+    RoomMemberAddresses roomMembers_{cams_};
     std::unique_ptr<CMembersPane> membersPane_;
     std::unique_ptr<CBuddyListPane> buddyPane_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CBroadcastEncoder> encoder_;
     std::unique_ptr<ServerSession> connection_;
     std::unique_ptr<PeerChatWindowList> peers_;
     std::unique_ptr<ServerDispatcher> dispatcher_;

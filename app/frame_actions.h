@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "session/ui_ports.h"
+
 // What the main frame's commands ask of the rest of the program. An empty action does
 // nothing.
 struct FrameActions {
@@ -12,4 +14,9 @@ struct FrameActions {
     // Open while the web view is not the active view: the application's document open.
     std::function<void()> openDocument;
     std::function<void()> about;
+    std::function<void()> startEncoder;
+    std::function<void()> stopEncoder;
+    std::function<void()> configureEncoder;
+    // The encoder's run state for the enabling of its commands; empty: stopped.
+    std::function<EncoderRunState()> encoderRunState;
 };

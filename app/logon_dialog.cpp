@@ -1,11 +1,13 @@
 #include "app/logon_dialog.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "resources/dialog_units.h"
 #include "resources/normal_cursor.h"
+#include "resources/window_placement.h"
 #include "session/box_service.h"
 #include "session/logon_file.h"
 
@@ -60,12 +62,35 @@ void CLogOnDlg::accept() {
                      .owner = this});
         return;
     }
-    logOnFile_.Write(userName, password);
+    QString failure;
+    if (!logOnFile_.Write(userName, password, &failure)) {
+        boxes_.Show({.text = QStringLiteral("The log-on file ") + logOnFile_.path() +
+                             QStringLiteral(" cannot be written: ") + failure +
+                             QStringLiteral(". This log-on goes on with the name and "
+                                            "password you typed."),
+                     .caption = kApplicationTitle,
+                     .icon = BoxIcon::Exclamation,
+                     .owner = this});
+    }
+    credentialsLine_ = CredentialsLine(userName, password);
     QDialog::accept();
 }
 
-bool LogOnDialogPrompt::AskForLogOn() {
+void CLogOnDlg::closeEvent(QCloseEvent* event) {
+    event->accept();
+    done(kClosed);
+}
+
+LogOnAnswer LogOnDialogPrompt::AskForLogOn() {
     const NormalCursorWhileModal normalCursor;
-    CLogOnDlg dialog(logOnFile_, boxes_, parent_);
-    return dialog.exec() == QDialog::Accepted;
+    CLogOnDlg dialog(logOnFile_, boxes_, OwnerWindow(parent_));
+    KeepAboveProgramWindows(dialog);
+    switch (dialog.exec()) {
+        case QDialog::Accepted:
+            return {.choice = LogOnAnswer::Choice::Ok, .credentialsLine = dialog.credentialsLine()};
+        case CLogOnDlg::kClosed:
+            return {.choice = LogOnAnswer::Choice::Close};
+        default:
+            return {.choice = LogOnAnswer::Choice::Cancel};
+    }
 }

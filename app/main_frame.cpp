@@ -5,7 +5,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
 
 #include "app/adview.h"
 #include "app/busy_animation.h"
@@ -16,6 +17,8 @@
 #include "panes/rooms_pane.h"
 #include "session/file_paths.h"
 #include "web/web_browser_view.h"
+#include "webcam/cam_registry.h"
+#include "webcam/gst_cam_player.h"
 #include "webcam/yarnlet_view.h"
 
 namespace {
@@ -26,6 +29,8 @@ constexpr int kCamColumnMinimum = 200;
 constexpr int kInfoRowHeight = 360;
 constexpr int kInfoRowMinimum = 100;
 constexpr int kWebColumnStart = 1000;
+// The restored window's share of the screen's available width and height.
+constexpr double kRestoredShare = 0.8;
 
 // The pane takes the given width, or more when the text needs it in this font.
 void SetPaneText(QLabel& pane, const QString& text, int width) {
@@ -44,6 +49,7 @@ CMainFrame::CMainFrame(const Settings& settings, const FilePaths& paths,
                        InfoPageWidgets pages, FrameActions actions, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
+      paths_(paths),
       session_(session),
       sender_(sender),
       boxes_(boxes),
@@ -71,22 +77,31 @@ CMainFrame::~CMainFrame() {
     }
 }
 
+void CMainFrame::ShowMaximized() {
+    const QRect available = screen()->availableGeometry();
+    const QSize restored = (QSizeF(available.size()) * kRestoredShare).toSize();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, restored, available));
+    showMaximized();
+}
+
 void CMainFrame::OnCreate() {
     CreateMenus();
     CreateStatusBar();
     CreateToolBar();
     CreateAddressBar();
     roomChat_ = std::make_unique<CRoomChatDlg>(sender_);
+    roomChat_->PlaceBeside(this);
+    BuildFavoritesMenu();
     CreateAccelerators();
 }
 
 void CMainFrame::OnCreateClient(InfoPageWidgets pages) {
     outer_ = new CSplitter(Qt::Horizontal, this);
-    camView_ = new CYarnletView(outer_);
+    camView_ = new CYarnletView(settings_, boxes_, &GstCamPlayer::Create, outer_);
     webView_ = new CWebBrowserView(settings_, *this, outer_);
     inner_ = new CSplitter(Qt::Vertical, outer_);
     adview_ = new CAdview(inner_);
-    lowerCamView_ = new CYarnletView(inner_);
+    lowerCamView_ = new CYarnletView(*camView_, inner_);
     outer_->insertWidget(0, inner_);
 
     inner_->setMinimumWidth(kInfoColumnMinimum);
@@ -109,7 +124,8 @@ void CMainFrame::OnCreateClient(InfoPageWidgets pages) {
 
 void CMainFrame::BuildInfoPages(InfoPageWidgets pages) {
     CInfoTabCtrl* tabs = adview_->infoTabs();
-    roomsPane_ = new RoomsPane(sender_, *pages.members, *camView_, *tabs);
+    CamGrid& cams = pages.cams ? *pages.cams : camGrid();
+    roomsPane_ = new RoomsPane(sender_, *pages.members, cams, *tabs);
     tabs->AddPage(QStringLiteral("Room Info"), roomsPane_);
     tabs->AddPage(QStringLiteral("Members Info"), pages.membersPage);
     tabs->AddPage(QStringLiteral("Buddy List"), pages.buddyPage);
@@ -193,8 +209,9 @@ void CMainFrame::OnAddressSelected(int index) {
     webView_->Navigate2(addressBox_->itemText(index));
 }
 
+// A user's key presses reach the combo box, which passes them to its line edit itself.
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == addressBox_->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == addressBox_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             OnAddressEntered();
@@ -217,7 +234,7 @@ RoomChatWindow& CMainFrame::roomChat() {
 }
 
 CamGrid& CMainFrame::camGrid() {
-    return *camView_;
+    return camView_->camRegistry();
 }
 
 CInfoTabCtrl* CMainFrame::infoTabs() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 
 #include "app/frame_actions.h"
@@ -35,6 +36,8 @@ struct InfoPageWidgets {
     QWidget* buddyPage = nullptr;
     // The members list that joining and creating a room empty and caption.
     MembersList* members = nullptr;
+    // The cam grid that joining a room closes; null: the frame's own grid.
+    CamGrid* cams = nullptr;
 };
 
 // The main window: browser toolbar, busy animation and address box, status panes, menus,
@@ -49,6 +52,10 @@ class CMainFrame : public QMainWindow,
                MessageSender& sender, BoxService& boxes, InfoPageWidgets pages,
                FrameActions actions, QWidget* parent = nullptr);
     ~CMainFrame() override;
+
+    // Shows the window maximised. Its restored size fits the screen's available area with
+    // room for a window manager's frame.
+    void ShowMaximized();
 
     void SetNetworkStatus(const QString& text, int width) override;
     void SetEncoderStatus(const QString& text, int width) override;
@@ -67,6 +74,12 @@ class CMainFrame : public QMainWindow,
     void OnToolbarDropDown();
     void OnGetUpdate();
     void LaunchSignUp();
+    // Empties the Favorites popup and fills it from the Favorites folder.
+    void BuildFavoritesMenu();
+    // Shows the Favorites entry of the command in the web view.
+    void OnFavoriteCommand(int command);
+    // The address of each Favorites entry, in command order.
+    const QStringList& favoriteUrls() const { return favoriteUrls_; }
     // Applies the enabling rules of the commands.
     void UpdateCommandStates();
 
@@ -87,6 +100,8 @@ class CMainFrame : public QMainWindow,
     BusyAnimation* busyAnimation() const { return busy_; }
     QLabel* networkPane() const { return networkPane_; }
     QLabel* encoderPane() const { return encoderPane_; }
+    QAction* startEncoderAction() const { return startEncoderAction_; }
+    QAction* stopEncoderAction() const { return stopEncoderAction_; }
     SignUpLauncher& signUp() { return *signUp_; }
 
   protected:
@@ -115,6 +130,7 @@ class CMainFrame : public QMainWindow,
     void SetCamColumnOpen(bool open);
 
     const Settings& settings_;
+    const FilePaths& paths_;
     const SessionState& session_;
     MessageSender& sender_;
     BoxService& boxes_;
@@ -132,8 +148,11 @@ class CMainFrame : public QMainWindow,
     QLabel* networkPane_ = nullptr;
     QLabel* encoderPane_ = nullptr;
     QMenu* favoritesMenu_ = nullptr;
+    QStringList favoriteUrls_;
     QAction* logOnAction_ = nullptr;
     QAction* logOffAction_ = nullptr;
+    QAction* startEncoderAction_ = nullptr;
+    QAction* stopEncoderAction_ = nullptr;
     CSplitter* outer_ = nullptr;
     CSplitter* inner_ = nullptr;
     CAdview* adview_ = nullptr;

@@ -1,6 +1,5 @@
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
@@ -133,7 +132,7 @@ void CMainFrame::CreateAddressBar() {
     addressBox_->setInsertPolicy(QComboBox::NoInsert);
     addressBox_->setMinimumWidth(kAddressBoxWidth);
     addressBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    addressBox_->lineEdit()->installEventFilter(this);
+    addressBox_->installEventFilter(this);
     connect(addressBox_, &QComboBox::activated, this, &CMainFrame::OnAddressSelected);
     addressBar_->addWidget(addressBox_);
 }

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/favorites_menu.h"
 #include "app/main_frame.h"
 #include "session/box_service.h"
 #include "session/session_state.h"
@@ -32,6 +33,8 @@ void CMainFrame::CreateMenus() {
     CreateFileMenu();
     CreateViewMenu();
     favoritesMenu_ = menuBar()->addMenu(QStringLiteral("F&avorites"));
+    connect(favoritesMenu_, &QMenu::triggered, this,
+            [this](QAction* entry) { OnFavoriteCommand(FavoriteCommand(*entry)); });
     CreateConnectMenu();
     CreateOptionsMenu();
     menuBar()->addAction(QString())->setEnabled(false);
@@ -55,11 +58,7 @@ void CMainFrame::CreateViewMenu() {
     QAction* bars = view->addAction(QStringLiteral("&Toolbar"));
     bars->setCheckable(true);
     bars->setChecked(true);
-    connect(bars, &QAction::toggled, this, [this](bool shown) {
-        for (QToolBar* bar : {toolBar_, animationBar_, addressBar_}) {
-            bar->setVisible(shown);
-        }
-    });
+    connect(bars, &QAction::toggled, this, [this](bool shown) { toolBar_->setVisible(shown); });
     QAction* status = view->addAction(QStringLiteral("&Status Bar"));
     status->setCheckable(true);
     status->setChecked(true);
@@ -77,13 +76,17 @@ void CMainFrame::CreateConnectMenu() {
 
 void CMainFrame::CreateOptionsMenu() {
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-    AddGreyed(options, QStringLiteral("&Start Encoder"));
-    AddGreyed(options, QStringLiteral("Configure E&ncoder"));
-    AddGreyed(options, QStringLiteral("S&top Encoder"));
+    startEncoderAction_ = options->addAction(QStringLiteral("&Start Encoder"), this,
+                                             [this] { Run(actions_.startEncoder); });
+    options->addAction(QStringLiteral("Configure E&ncoder"), this,
+                       [this] { Run(actions_.configureEncoder); });
+    stopEncoderAction_ = options->addAction(QStringLiteral("S&top Encoder"), this,
+                                            [this] { Run(actions_.stopEncoder); });
     options->addAction(QStringLiteral("&Get Update"), this, &CMainFrame::OnGetUpdate);
     AddGreyed(options, QStringLiteral("Lock Room Permanently"))
         ->setStatusTip(QStringLiteral("Disallow request from other users to join your room"));
     options->addAction(QStringLiteral("R&egister"), this, &CMainFrame::LaunchSignUp);
+    connect(options, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
 }
 
 void CMainFrame::CreateHelpMenu() {
@@ -101,6 +104,11 @@ void CMainFrame::CreateAccelerators() {
 void CMainFrame::UpdateCommandStates() {
     logOnAction_->setEnabled(!session_.online);
     logOffAction_->setEnabled(session_.online);
+    const EncoderRunState state =
+        actions_.encoderRunState ? actions_.encoderRunState() : EncoderRunState::Stopped;
+    const bool stopped = state == EncoderRunState::Stopping || state == EncoderRunState::Stopped;
+    startEncoderAction_->setEnabled(stopped);
+    stopEncoderAction_->setEnabled(!stopped);
 }
 
 void CMainFrame::OnOpen() {

@@ -1,13 +1,11 @@
 #include "app/yarnlet_app.h"
 
-#include <QScreen>
-
 #include "app/client_wiring.h"
+#include "app/first_log_on.h"
 #include "app/main_frame.h"
 #include "app/toolbar_icons.h"
 #include "app/yarnlet_doc.h"
 #include "session/box_service.h"
-#include "session/server_session.h"
 
 namespace {
 const QString kSettingsKey = QStringLiteral("Local AppWizard-Generated Applications");
@@ -39,20 +37,16 @@ bool CYarnletApp::InitInstance() {
         ShowMainWindow();
         return true;
     }
-    connect(&wiring_->connection(), &ServerSession::logOnSequenceEnded, this,
-            &CYarnletApp::ShowMainWindow, Qt::SingleShotConnection);
-    wiring_->document().OnNewDocument();
+    RunFirstLogOn(wiring_->connection(), wiring_->document(), [this] { ShowMainWindow(); });
     return true;
 }
 
 void CYarnletApp::ShowMainWindow() {
-    QWidget& frame = wiring_->mainWindow();
+    CMainFrame& frame = wiring_->mainWindow();
     frame.setWindowIcon(OvaloIcon());
     frame.setWindowTitle(kMainWindowTitle);
     wiring_->ActivateWebView();
-    // Without a window manager a maximise request is ignored: start at the screen's size.
-    frame.setGeometry(frame.screen()->availableGeometry());
-    frame.showMaximized();
+    frame.ShowMaximized();
     frame.repaint();
     SetDialogColours();
     restoreOverrideCursor();

@@ -9,21 +9,24 @@
 #include "protocol/client_messages.h"
 #include "protocol/text_case.h"
 #include "resources/dialog_units.h"
+#include "resources/window_placement.h"
 #include "session/box_service.h"
 #include "session/message_sender.h"
+#include "session/wire_text.h"
 
 namespace {
 const QString kTitle = QStringLiteral("Post Complaint Against :");
 
-QString UpperCased(const QString& name) {
-    return QString::fromStdString(ToUpperAscii(name.toUtf8().toStdString()));
+std::string UpperCasedBytes(const QString& name, const MessageSender& sender) {
+    return ToUpperAscii(sender.WireBytes(name));
 }
 }  // namespace
 
 CComplaintDlg::CComplaintDlg(const QString& accused, MessageSender& sender, BoxService& boxes,
                              QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      complaintTarget_(UpperCased(accused)),
+      accusedBytes_(UpperCasedBytes(accused, sender)),
+      complaintTarget_(TextFromWire(accusedBytes_)),
       sender_(sender),
       boxes_(boxes),
       m_describeEdit(new QLineEdit(this)),
@@ -89,11 +92,12 @@ void CComplaintDlg::SubmitComplaint() {
                                .owner = this});
         return;
     }
-    sender_.SendToServer(ComposeComplaint(reasons, m_describe.toUtf8().toStdString(),
-                                          complaintTarget_.toUtf8().toStdString()));
+    sender_.SendToServer(
+        ComposeComplaint(reasons, m_describe.toUtf8().toStdString(), accusedBytes_));
 }
 
 void PostComplaint(const QString& accused, MessageSender& sender, BoxService& boxes) {
-    CComplaintDlg dialog(accused, sender, boxes);
+    CComplaintDlg dialog(accused, sender, boxes, OwnerWindow());
+    KeepAboveProgramWindows(dialog);
     dialog.exec();
 }

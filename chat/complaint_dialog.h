@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <string>
 
 class BoxService;
 class MessageSender;
@@ -34,6 +35,8 @@ class CComplaintDlg : public QDialog {
     void OnOtherClicked();
     void SubmitComplaint();
 
+    // The accused user's name in upper case: as it goes to the server, and as shown.
+    std::string accusedBytes_;
     QString complaintTarget_;
     MessageSender& sender_;
     BoxService& boxes_;

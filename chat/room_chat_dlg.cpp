@@ -2,9 +2,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "chat/append_line.h"
 #include "chat/chat_edit.h"
+#include "chat/room_line.h"
 #include "protocol/client_messages.h"
 #include "resources/dialog_units.h"
 #include "session/message_sender.h"
@@ -28,8 +31,9 @@ CRoomChatDlg::CRoomChatDlg(MessageSender& sender, QWidget* parent)
     sendButton_->setAutoDefault(false);
     sendButton_->setDefault(false);
     PlaceControls();
-    setTabOrder(m_history, m_input);
     setTabOrder(m_input, sendButton_);
+    setTabOrder(sendButton_, m_history);
+    m_input->setFocus();
 
     connect(sendButton_, &QPushButton::clicked, this, &CRoomChatDlg::OnSend);
     connect(m_input, &CChatEdit::lineEntered, this, &CRoomChatDlg::SendLine);
@@ -48,8 +52,33 @@ void CRoomChatDlg::AppendHistory(const QString& line) {
     AppendLine(*m_history, line);
 }
 
+void CRoomChatDlg::AppendRoomLine(const QString& sender, const QString& text) {
+    AppendLine(*m_history, RoomHistoryLine(sender, text));
+}
+
+// Each time the window opens, typing goes to the input.
 void CRoomChatDlg::ShowChatWindow() {
+    if (!isVisible()) {
+        MoveBesideWindow();
+    }
+    m_input->setFocus();
     show();
+}
+
+void CRoomChatDlg::MoveBesideWindow() {
+    if (!besideWindow_ || !besideWindow_->isVisible()) {
+        return;
+    }
+    // Its own frame is not known before it is first shown: take the other window's.
+    const QRect beside = besideWindow_->frameGeometry();
+    const QSize frameSize = size() + beside.size() - besideWindow_->geometry().size();
+    const QRect screen = besideWindow_->screen()->availableGeometry();
+    const int right = std::min(beside.right(), screen.right());
+    const int left =
+        std::max({right - frameSize.width() + 1, beside.center().x() + 1, screen.left()});
+    const int top = std::clamp(beside.center().y() - frameSize.height() / 2, screen.top(),
+                               std::max(screen.top(), screen.bottom() - frameSize.height() + 1));
+    move(left, top);
 }
 
 void CRoomChatDlg::HideChatWindow() {

@@ -1,6 +1,7 @@
 #include "panes/buddy_list_pane.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTreeWidget>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "panes/context_menu_request.h"
 #include "panes/info_list_ctrl.h"
 #include "panes/members_pane.h"
+#include "panes/tree_lines_style.h"
 #include "protocol/client_messages.h"
 #include "session/box_service.h"
 #include "session/message_sender.h"
@@ -31,10 +33,6 @@ QString NameKey(const QString& name) {
     return name.toCaseFolded();
 }
 
-std::string Bytes(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 // The list files are sent newest line first.
 QStringList Reversed(const QStringList& names) {
     QStringList reversed;
@@ -43,11 +41,11 @@ QStringList Reversed(const QStringList& names) {
     return reversed;
 }
 
-std::vector<std::string> Bytes(const QStringList& names) {
+std::vector<std::string> Bytes(const MessageSender& sender, const QStringList& names) {
     std::vector<std::string> bytes;
     bytes.reserve(std::size_t(names.size()));
     for (const auto& name : names) {
-        bytes.push_back(Bytes(name));
+        bytes.push_back(sender.WireBytes(name));
     }
     return bytes;
 }
@@ -56,6 +54,9 @@ QTreeWidget* MakeBuddyTree(QWidget* parent) {
     auto* tree = new QTreeWidget(parent);
     tree->setHeaderHidden(true);
     tree->setRootIsDecorated(true);
+    auto* lines = new TreeLinesStyle;
+    lines->setParent(tree);
+    tree->setStyle(lines);
     tree->setFont(QFont(QStringLiteral("Arial"), kTreeFontPoints));
     tree->setIconSize(QSize(20, 18));
     QPalette colours = tree->palette();
@@ -95,6 +96,7 @@ CBuddyListPane::CBuddyListPane(const FilePaths& paths, const SessionState& sessi
     scrollTimer_.setSingleShot(true);
     scrollTimer_.setInterval(0);
     connect(&scrollTimer_, &QTimer::timeout, this, &CBuddyListPane::ScrollToNewestEntry);
+    buddyTree_->installEventFilter(this);
     connect(&members, &CMembersPane::addBuddyRequested, this,
             [this](const QString& name) { AddBuddy(name, members_.membersList()); });
 }
@@ -133,14 +135,14 @@ void CBuddyListPane::AddWatcher(const QString& name) {
 void CBuddyListPane::SendBuddyList() {
     buddyNames_ = Reversed(files_.ReadBuddyFile().value_or(QStringList()));
     if (!buddyNames_.isEmpty()) {
-        sender_.SendToServer(ComposeBuddyList(Bytes(buddyNames_)));
+        sender_.SendToServer(ComposeBuddyList(Bytes(sender_, buddyNames_)));
     }
 }
 
 void CBuddyListPane::SendWatcherList() {
     const QStringList watchers = Reversed(files_.ReadWatcherFile().value_or(QStringList()));
     if (!watchers.isEmpty()) {
-        sender_.SendToServer(ComposeWatcherList(Bytes(watchers)));
+        sender_.SendToServer(ComposeWatcherList(Bytes(sender_, watchers)));
     }
 }
 
@@ -161,7 +163,7 @@ void CBuddyListPane::AddBuddy(const QString& name, QObject* boxOwner) {
     }
     buddyNames_.prepend(name);
     ShowBuddyOnline(name);
-    sender_.SendToServer(ComposeAddBuddy(Bytes(name)));
+    sender_.SendToServer(ComposeAddBuddy(sender_.WireBytes(name)));
 }
 
 QString CBuddyListPane::SelectedText() const {
@@ -169,49 +171,60 @@ QString CBuddyListPane::SelectedText() const {
     return selected.isEmpty() ? QString() : selected.first()->text(0);
 }
 
-void CBuddyListPane::RemoveSelectedBuddy() {
-    const QString name = SelectedText();
+void CBuddyListPane::RemoveBuddy(const QString& name) {
     if (name.isEmpty() || name == kOnlineGroup || name == kOfflineGroup) {
         return;
     }
     files_.RemoveFromBuddyFile(name);
     buddyNames_.removeIf(
         [&name](const QString& known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
-    ForgetBuddyNode(buddyTree_->selectedItems().first());
-    sender_.SendToServer(ComposeRemoveBuddy(Bytes(name)));
+    delete buddyNodes_.take(NameKey(name));
+    sender_.SendToServer(ComposeRemoveBuddy(sender_.WireBytes(name)));
 }
 
-void CBuddyListPane::ForgetBuddyNode(QTreeWidgetItem* entry) {
-    const QString key = NameKey(entry->text(0));
-    if (buddyNodes_.value(key) == entry) {
-        buddyNodes_.remove(key);
-    }
-    delete entry;
-}
-
-void CBuddyListPane::JoinSelectedBuddy() {
+void CBuddyListPane::JoinBuddy(const QString& name) {
     // A buddy listed in the members list is in the user's room already.
-    const QString name = SelectedText();
     if (name.isEmpty() || name.compare(kOnlineGroup, Qt::CaseInsensitive) == 0 ||
         name.compare(kOfflineGroup, Qt::CaseInsensitive) == 0 || members_.HasMember(name)) {
         return;
     }
     members_.ClearMembers();
     cams_.CloseAllCamViews();
-    sender_.SendToServer(ComposeJoinBuddy(Bytes(name)));
+    sender_.SendToServer(ComposeJoinBuddy(sender_.WireBytes(name)));
 }
 
+// A right click selects the entry under the pointer; on an empty place the selected entry
+// stays the one the menu is for.
 void CBuddyListPane::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    if (IsMouseRequestInside(*event, *buddyTree_)) {
-        ShowBuddyMenu(event->globalPos());
+    if (!IsMouseRequestInside(*event, *buddyTree_)) {
+        return;
     }
+    const QPoint at = buddyTree_->viewport()->mapFromGlobal(event->globalPos());
+    const QTreeWidgetItem* under = buddyTree_->itemAt(at);
+    ShowBuddyMenu(event->globalPos(), under ? under->text(0) : SelectedText());
 }
 
-void CBuddyListPane::ShowBuddyMenu(const QPoint& globalPos) {
+bool CBuddyListPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == buddyTree_ && event->type() == QEvent::KeyPress &&
+        IsMenuKey(*static_cast<QKeyEvent*>(event))) {
+        ShowBuddyMenuForCurrentEntry();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CBuddyListPane::ShowBuddyMenuForCurrentEntry() {
+    QTreeWidgetItem* current = buddyTree_->currentItem();
+    const QRect row = current ? buddyTree_->visualItemRect(current) : QRect();
+    ShowBuddyMenu(KeyboardMenuPoint(*buddyTree_->viewport(), row),
+                  current ? current->text(0) : SelectedText());
+}
+
+void CBuddyListPane::ShowBuddyMenu(const QPoint& globalPos, const QString& name) {
     QMenu menu(QStringLiteral("Buddy"), this);
-    menu.addAction(QStringLiteral("Remove Buddy"), this, &CBuddyListPane::RemoveSelectedBuddy);
-    menu.addAction(QStringLiteral("Join Buddy"), this, &CBuddyListPane::JoinSelectedBuddy);
+    menu.addAction(QStringLiteral("Remove Buddy"), this, [this, name] { RemoveBuddy(name); });
+    menu.addAction(QStringLiteral("Join Buddy"), this, [this, name] { JoinBuddy(name); });
     menu.addAction(QStringLiteral("Im Buddy"));
     menu.exec(globalPos);
 }

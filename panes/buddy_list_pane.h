@@ -20,9 +20,9 @@ class QTreeWidgetItem;
 struct SessionState;
 
 // Page "Buddy List": the user's buddies in a tree under "PALS ONLINE" and "PALS OFFLINE" as
-// the server reports them, kept in the buddy file and the watcher file. Its context menu
-// removes a buddy or joins the buddy's room. It also adds the buddies that the members
-// page asks for.
+// the server reports them, kept in the buddy file and the watcher file. Its context menu,
+// opened by a right click or from the keyboard, removes a buddy or joins the buddy's room. It also
+// adds the buddies that the members page asks for.
 class CBuddyListPane : public QWidget, public BuddyTree {
     Q_OBJECT
   public:
@@ -42,9 +42,10 @@ class CBuddyListPane : public QWidget, public BuddyTree {
     void AddBuddy(const QString& name, QObject* boxOwner);
     bool AppendToBuddyFile(const QString& name);
 
-    // The commands of the "Buddy" menu; they act on the tree's selected item.
-    void RemoveSelectedBuddy();
-    void JoinSelectedBuddy();
+    // The commands of the "Buddy" menu, for the entry's name. A group node's name is
+    // neither removed nor joined.
+    void RemoveBuddy(const QString& name);
+    void JoinBuddy(const QString& name);
 
     // The buddies as the buddy file holds them, in reverse file order.
     const QStringList& buddyNames() const { return buddyNames_; }
@@ -54,13 +55,16 @@ class CBuddyListPane : public QWidget, public BuddyTree {
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ShowBuddyIn(QTreeWidgetItem* group, const QIcon& icon, const QString& name);
     void ScrollToNewestEntry();
-    void ForgetBuddyNode(QTreeWidgetItem* entry);
     QString SelectedText() const;
-    void ShowBuddyMenu(const QPoint& globalPos);
+    // The "Buddy" menu; its commands act on the name it was opened for, whatever the tree
+    // does while it is open.
+    void ShowBuddyMenu(const QPoint& globalPos, const QString& name);
+    void ShowBuddyMenuForCurrentEntry();
 
     BuddyFiles files_;
     const SessionState& session_;

@@ -2,9 +2,11 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "panes/context_menu_request.h"
 #include "panes/info_list_model.h"
 
 namespace {
@@ -100,6 +102,34 @@ std::optional<QString> CInfoListCtrl::FirstSelectedText() const {
         selected.cbegin(), selected.cend(),
         [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     return RowText(top->row());
+}
+
+std::optional<QString> CInfoListCtrl::RowTextForMenuAt(const QPoint& globalPos) const {
+    const QModelIndex under = indexAt(viewport()->mapFromGlobal(globalPos));
+    return under.isValid() ? RowText(under.row()) : FirstSelectedText();
+}
+
+std::optional<QString> CInfoListCtrl::CurrentRowText() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? RowText(current.row()) : FirstSelectedText();
+}
+
+QPoint CInfoListCtrl::KeyboardMenuPos() const {
+    return KeyboardMenuPoint(*viewport(), visualRect(currentIndex()));
+}
+
+void CInfoListCtrl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit enterPressed();
+        return;
+    }
+    if (IsMenuKey(*event)) {
+        event->accept();
+        emit menuKeyPressed();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void CInfoListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {

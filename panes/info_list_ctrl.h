@@ -33,13 +33,25 @@ class CInfoListCtrl : public QTableView {
     QStringList RowTexts() const;
     // The text of the topmost selected row; none when nothing is selected.
     std::optional<QString> FirstSelectedText() const;
+    // The text of the row a context menu is for: the row under the point (global
+    // coordinates), or else the topmost selected row.
+    std::optional<QString> RowTextForMenuAt(const QPoint& globalPos) const;
+    // The text of the current row, or else the topmost selected row.
+    std::optional<QString> CurrentRowText() const;
+    // Where a menu opened from the keyboard stands, in global coordinates.
+    QPoint KeyboardMenuPos() const;
 
   signals:
     // A double click anywhere in the list, on a row or below the rows.
     void listDoubleClicked();
+    // Enter or keypad Enter was pressed in the list.
+    void enterPressed();
+    // The Menu key or Shift+F10 was pressed in the list.
+    void menuKeyPressed();
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     // The row of the first text equal ignoring case; -1 when there is none.

@@ -26,6 +26,9 @@ CMembersPane::CMembersPane(QWidget* parent)
     membersList_->SetColours(kListBackground);
     membersList_->SetRowIcon(MemberIcon());
     membersCaption_->setGeometry(FromEdges(35, 30, 225, 50));
+    connect(membersList_, &CInfoListCtrl::menuKeyPressed, this, [this] {
+        ShowUserMenu(membersList_->KeyboardMenuPos(), membersList_->CurrentRowText());
+    });
 }
 
 void CMembersPane::AddMember(const QString& name) {
@@ -48,30 +51,25 @@ bool CMembersPane::HasMember(const QString& name) const {
     return membersList_->RowTexts().contains(name, Qt::CaseInsensitive);
 }
 
-void CMembersPane::AddSelectedAsBuddy() {
-    if (const auto name = membersList_->FirstSelectedText()) {
-        emit addBuddyRequested(*name);
-    }
-}
-
-void CMembersPane::PostComplaintOnSelected() {
-    if (const auto name = membersList_->FirstSelectedText()) {
-        emit complaintRequested(*name);
-    }
-}
-
 void CMembersPane::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     if (IsMouseRequestInside(*event, *membersList_)) {
-        ShowUserMenu(event->globalPos());
+        ShowUserMenu(event->globalPos(), membersList_->RowTextForMenuAt(event->globalPos()));
     }
 }
 
-void CMembersPane::ShowUserMenu(const QPoint& globalPos) {
+void CMembersPane::ShowUserMenu(const QPoint& globalPos, const std::optional<QString>& member) {
     QMenu menu(QStringLiteral("User"), membersList_);
-    menu.addAction(QStringLiteral("Add buddy to list"), this, &CMembersPane::AddSelectedAsBuddy);
-    menu.addAction(QStringLiteral("Post Compaint Against User"), this,
-                   &CMembersPane::PostComplaintOnSelected);
+    menu.addAction(QStringLiteral("Add buddy to list"), this, [this, member] {
+        if (member) {
+            emit addBuddyRequested(*member);
+        }
+    });
+    menu.addAction(QStringLiteral("Post Compaint Against User"), this, [this, member] {
+        if (member) {
+            emit complaintRequested(*member);
+        }
+    });
     menu.addAction(QStringLiteral("Im User"))->setEnabled(false);
     menu.exec(globalPos);
 }

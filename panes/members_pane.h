@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "session/ui_ports.h"
 
@@ -9,8 +10,9 @@ class CInfoListCtrl;
 class QContextMenuEvent;
 
 // Page "Members Info": the members of the user's room under the members caption. Its
-// context menu asks for a member to be added as a buddy or complained about; the buddy
-// page and the complaint dialog act on those requests.
+// context menu, opened by a right click or from the keyboard, asks for a member to be added
+// as a buddy or complained about; the buddy page and the complaint dialog act on those
+// requests.
 class CMembersPane : public QWidget, public MembersList {
     Q_OBJECT
   public:
@@ -26,10 +28,6 @@ class CMembersPane : public QWidget, public MembersList {
     CInfoListCtrl* membersList() const { return membersList_; }
     CCaptionStatic* membersCaption() const { return membersCaption_; }
 
-    // The commands of the "User" menu; they act on the first selected row, if any.
-    void AddSelectedAsBuddy();
-    void PostComplaintOnSelected();
-
   signals:
     void addBuddyRequested(const QString& name);
     void complaintRequested(const QString& name);
@@ -38,7 +36,9 @@ class CMembersPane : public QWidget, public MembersList {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    void ShowUserMenu(const QPoint& globalPos);
+    // The "User" menu; its commands act on the member it was opened for, if any, whatever
+    // the list does while it is open.
+    void ShowUserMenu(const QPoint& globalPos, const std::optional<QString>& member);
 
     CInfoListCtrl* membersList_;
     CCaptionStatic* membersCaption_;

@@ -48,6 +48,7 @@ RoomsPane::RoomsPane(MessageSender& sender, MembersList& members, CamGrid& cams,
     roomsLabel_->setGeometry(Edges(35, 30, 95, 50));
 
     connect(roomsList_, &CInfoListCtrl::listDoubleClicked, this, &RoomsPane::JoinSelectedRoom);
+    connect(roomsList_, &CInfoListCtrl::enterPressed, this, &RoomsPane::JoinSelectedRoom);
     connect(createButton_, &QPushButton::clicked, this, &RoomsPane::CreateRoom);
     connect(roomNameBox_, &QLineEdit::returnPressed, this, &RoomsPane::CreateRoom);
 }
@@ -82,7 +83,7 @@ void RoomsPane::JoinSelectedRoom() {
     if (!room) {
         return;
     }
-    sender_.SendToServer(ComposeJoinRoom(room->toUtf8().toStdString()));
+    sender_.SendToServer(ComposeJoinRoom(sender_.WireBytes(*room)));
     pages_.HidePage(info_page::kRoomInfo);
     pages_.SelectTabQuietly(info_page::kMembersInfo);
     members_.SetMembersCaption(kWaitingCaption);

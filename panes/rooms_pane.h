@@ -12,8 +12,8 @@ class MessageSender;
 class QLineEdit;
 class QPushButton;
 
-// Page "Room Info": the server's rooms, joined by a double click, and the box and button
-// that create a room.
+// Page "Room Info": the server's rooms, joined by a double click or Enter, and the box and
+// button that create a room.
 class RoomsPane : public QWidget, public RoomsList {
     Q_OBJECT
   public:

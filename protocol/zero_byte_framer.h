@@ -20,6 +20,7 @@ class ZeroByteFramer {
     void SetMaxMessageLength(std::size_t maxMessageLength) { maxMessageLength_ = maxMessageLength; }
     // Takes the oldest completed message; false when none is waiting.
     bool Next(std::string& message);
+    bool hasMessage() const { return !completed_.empty(); }
     // Bytes of the unfinished message; never more than the limit.
     std::size_t pendingSize() const { return pending_.size(); }
     void Reset();

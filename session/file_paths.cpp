@@ -28,6 +28,20 @@ QString PercentEncoded(QChar c) {
     }
     return encoded;
 }
+// The file of this name in the folder; when there is none, the first file in name order
+// whose name matches it ignoring letter case, so that a user name typed in other letters
+// finds its files; when there is neither, the name itself.
+QString ExistingIgnoringCase(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    if (!dir.exists(name)) {
+        for (const QString& file : dir.entryList(QDir::Files, QDir::Name)) {
+            if (file.compare(name, Qt::CaseInsensitive) == 0) {
+                return folder + file;
+            }
+        }
+    }
+    return folder + name;
+}
 }  // namespace
 
 QString FilePaths::inWorkingFolder(const QString& name) const {
@@ -45,11 +59,15 @@ QString FilePaths::dataFolder() const {
 }
 
 QString FilePaths::buddyFile(const QString& userName) const {
-    return dataFolder() + SafeFileNamePart(userName) + kBuddyFileSuffix;
+    return ExistingIgnoringCase(dataFolder(), SafeFileNamePart(userName) + kBuddyFileSuffix);
 }
 
 QString FilePaths::watcherFile(const QString& userName) const {
-    return dataFolder() + SafeFileNamePart(userName) + kWatcherFileSuffix;
+    return ExistingIgnoringCase(dataFolder(), SafeFileNamePart(userName) + kWatcherFileSuffix);
+}
+
+QString FilePaths::favoritesFolder() const {
+    return settings_.favoritesFolder();
 }
 
 QStringList FilePaths::signUpProgramCandidates() const {

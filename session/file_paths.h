@@ -16,8 +16,12 @@ class FilePaths {
     QString hostsFile() const;
     QString logOnFile() const;
     QString dataFolder() const;
+    // Named by the user name; an existing file whose name differs only in letter case is
+    // used when there is none under the exact name.
     QString buddyFile(const QString& userName) const;
     QString watcherFile(const QString& userName) const;
+    // The user's Favorites folder, whose internet shortcuts fill the Favorites menu.
+    QString favoritesFolder() const;
     // Where the sign-up program is looked for: the working folder, then beside this
     // program's executable.
     QStringList signUpProgramCandidates() const;

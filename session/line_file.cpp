@@ -56,42 +56,56 @@ std::optional<QStringList> ReadLines(const QString& path) {
     return texts;
 }
 
-std::optional<QString> ReadLastLine(const QString& path) {
+std::optional<QByteArray> ReadLastLine(const QString& path) {
     const auto lines = ReadAllLines(path);
     if (!lines) {
         return std::nullopt;
     }
-    return lines->isEmpty() ? QString() : QString::fromUtf8(lines->last());
+    return lines->isEmpty() ? QByteArray() : lines->last();
 }
 
-bool WriteLines(const QString& path, const QStringList& lines, Access access) {
-    if (!MakeFolderFor(path)) {
+bool WriteLines(const QString& path, const QStringList& lines, Access access, QString* failure) {
+    const auto fail = [failure](const QString& reason) {
+        if (failure) {
+            *failure = reason;
+        }
         return false;
+    };
+    if (!MakeFolderFor(path)) {
+        return fail(QStringLiteral("its folder cannot be created"));
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+        return fail(file.errorString());
     }
     if (access == Access::OwnerOnly && !file.setPermissions(kOwnerOnly)) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(reason);
     }
     file.write(Joined(lines));
     if (!file.commit()) {
-        return false;
+        return fail(file.errorString());
     }
-    return access == Access::Normal || QFile::setPermissions(path, kOwnerOnly);
+    if (access == Access::OwnerOnly && !QFile::setPermissions(path, kOwnerOnly)) {
+        return fail(QStringLiteral("its permissions cannot be set"));
+    }
+    return true;
 }
 
+// A last line without its line end (a hand edit) gets one first, so that it stays whole.
 bool AppendLines(const QString& path, const QStringList& lines) {
     if (!MakeFolderFor(path)) {
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
         return false;
     }
-    const QByteArray bytes = Joined(lines);
+    QByteArray bytes = Joined(lines);
+    if (file.size() > 0 && file.seek(file.size() - 1) && file.peek(1) != "\n") {
+        bytes.prepend("\r\n");
+    }
     return file.write(bytes) == bytes.size();
 }
 

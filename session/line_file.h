@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,11 +14,14 @@ enum class Access { Normal, OwnerOnly };
 
 // The non-empty lines of the file; nullopt when it cannot be opened.
 std::optional<QStringList> ReadLines(const QString& path);
-// The last line of the file, empty lines included; nullopt when it cannot be opened.
-std::optional<QString> ReadLastLine(const QString& path);
-// Replaces the whole content; creates the folder when missing.
-bool WriteLines(const QString& path, const QStringList& lines, Access access = Access::Normal);
-// Appends lines at the end; creates the file and its folder when missing.
+// The bytes of the file's last line, empty lines included; nullopt when it cannot be opened.
+std::optional<QByteArray> ReadLastLine(const QString& path);
+// Replaces the whole content; creates the folder when missing. On failure the reason is
+// given when asked for.
+bool WriteLines(const QString& path, const QStringList& lines, Access access = Access::Normal,
+                QString* failure = nullptr);
+// Appends lines at the end, on a line of their own; creates the file and its folder when
+// missing.
 bool AppendLines(const QString& path, const QStringList& lines);
 // Removes every line equal to the text, ignoring case, and rewrites the rest in order. A
 // file that exists but cannot be read is left untouched; a missing one is written empty.

@@ -10,21 +10,34 @@
 #include "session/box_service.h"
 #include "session/file_paths.h"
 #include "session/line_file.h"
+#include "session/log_on_retry.h"
 #include "session/message_sender.h"
 #include "session/peer_connector.h"
 #include "session/server_hosts.h"
 #include "session/session_state.h"
 #include "session/settings.h"
 #include "session/ui_ports.h"
+#include "session/wire_text.h"
 
 namespace {
 const QString kMembersCaption = QStringLiteral("Members In Room :");
+}  // namespace
 
-QString Text(const std::string& bytes) {
-    return QString::fromStdString(bytes);
+ServerDispatcher::ServerDispatcher(const Settings& settings, const FilePaths& paths,
+                                   SessionState& session, DispatchPorts ports, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      paths_(paths),
+      session_(session),
+      ports_(ports),
+      boxes_(ports.boxes),
+      connectionScope_(std::make_unique<QObject>()) {}
+
+QString ServerDispatcher::Text(const std::string& bytes) {
+    return ports_.names.FromWire(bytes);
 }
 
-QStringList AllParts(const ServerMessage& message) {
+QStringList ServerDispatcher::AllParts(const ServerMessage& message) {
     QStringList parts;
     parts.reserve(qsizetype(message.parts.size()));
     for (const auto& part : message.parts) {
@@ -32,11 +45,6 @@ QStringList AllParts(const ServerMessage& message) {
     }
     return parts;
 }
-}  // namespace
-
-ServerDispatcher::ServerDispatcher(const Settings& settings, const FilePaths& paths,
-                                   SessionState& session, DispatchPorts ports, QObject* parent)
-    : QObject(parent), settings_(settings), paths_(paths), session_(session), ports_(ports) {}
 
 ServerDispatcher::Handler ServerDispatcher::HandlerFor(std::string_view code) {
     using D = ServerDispatcher;
@@ -83,10 +91,15 @@ void ServerDispatcher::DispatchServerMessage(std::string_view text) {
     }
 }
 
+void ServerDispatcher::OnConnectionClosed() {
+    connectionScope_ = std::make_unique<QObject>();
+    boxes_.DropWaiting();
+}
+
 void ServerDispatcher::OnRoomList(const ServerMessage& message) {
     ports_.rooms.ReplaceRoomList(AllParts(message));
     ports_.buddies.SendBuddyList();
-    QTimer::singleShot(settings_.watcherListDelayMs(), this,
+    QTimer::singleShot(settings_.watcherListDelayMs(), connectionScope_.get(),
                        [this] { ports_.buddies.SendWatcherList(); });
 }
 
@@ -159,30 +172,35 @@ void ServerDispatcher::OnRoomRemoved(const ServerMessage& message) {
     ports_.rooms.RemoveRoom(Text(message.field(1)));
 }
 
+// A requester whose question is open or waiting is not asked twice.
 void ServerDispatcher::OnJoinRequest(const ServerMessage& message) {
     const std::string requester = ToUpperAscii(message.field(1));
-    const BoxAnswer answer =
-        ports_.boxes.Show({.text = QStringLiteral("User ") + Text(requester) +
-                                   QStringLiteral(" wants to join this room, allow ?"),
-                           .caption = kApplicationTitle,
-                           .icon = BoxIcon::Question,
-                           .buttons = BoxButtons::YesNo,
-                           .owner = mainWindow_});
-    ports_.sender.SendToServer(ComposeJoinAnswer(answer == BoxAnswer::Yes, requester));
+    const QString shownName = Text(requester);
+    boxes_.Ask(
+        {.text = QStringLiteral("User ") + shownName +
+                 QStringLiteral(" wants to join this room, allow ?"),
+         .caption = kApplicationTitle,
+         .icon = BoxIcon::Question,
+         .buttons = BoxButtons::YesNo,
+         .owner = mainWindow_},
+        [this, requester](BoxAnswer answer) {
+            ports_.sender.SendToServer(ComposeJoinAnswer(answer == BoxAnswer::Yes, requester));
+        },
+        shownName);
 }
 
 void ServerDispatcher::OnJoinRejected(const ServerMessage&) {
-    ShowStopBox(QStringLiteral("Your request to join room was rejected"));
-    ResetMembersCaption();
-    ports_.roomChat.HideChatWindow();
+    ShowStopBox(QStringLiteral("Your request to join room was rejected"), [this](BoxAnswer) {
+        ResetMembersCaption();
+        ports_.roomChat.HideChatWindow();
+    });
 }
 
 void ServerDispatcher::OnRoomTextLine(const ServerMessage& message) {
     if (!ports_.roomChat.IsChatWindowShown()) {
         ports_.roomChat.ShowChatWindow();
     }
-    ports_.roomChat.AppendHistory(Text(message.field(1)) + QStringLiteral("==>") +
-                                  Text(message.field(2)));
+    ports_.roomChat.AppendRoomLine(Text(message.field(1)), Text(message.field(2)));
 }
 
 void ServerDispatcher::OnBuddyNotInRoom(const ServerMessage& message) {
@@ -217,31 +235,30 @@ void ServerDispatcher::OnServerHosts(const ServerMessage& message) {
 }
 
 void ServerDispatcher::OnUserNotice(const ServerMessage& message) {
-    ports_.boxes.Show({.text = Text(message.field(1)),
-                       .caption = QStringLiteral("User Message"),
-                       .icon = BoxIcon::Exclamation});
+    boxes_.Ask({.text = Text(message.field(1)),
+                .caption = QStringLiteral("User Message"),
+                .icon = BoxIcon::Exclamation});
 }
 
 void ServerDispatcher::OnLogOnFailed(const ServerMessage&) {
-    ShowStopBox(QStringLiteral("Log on failed, please check your user name and password"));
-    ports_.logOnPrompt.AskForLogOn();
+    ShowStopBox(QStringLiteral("Log on failed, please check your user name and password"),
+                [this](BoxAnswer) { ports_.logOn.RetryLogOn(); });
 }
 
 void ServerDispatcher::OnBanned(const ServerMessage&) {
-    ports_.boxes.Show({.text = QStringLiteral("You have been banned!!!!"),
-                       .caption = QStringLiteral("Punishment !!!!"),
-                       .icon = BoxIcon::Stop});
+    boxes_.Ask({.text = QStringLiteral("You have been banned!!!!"),
+                .caption = QStringLiteral("Punishment !!!!"),
+                .icon = BoxIcon::Stop});
 }
 
 void ServerDispatcher::OnComplaintCount(const ServerMessage& message) {
-    ports_.boxes.Show({.text = QStringLiteral("This is complaint number ") +
-                               Text(message.field(1)) +
-                               QStringLiteral(" against u,three strikes and u're out"),
-                       .caption = QStringLiteral("misconduct")});
+    boxes_.Ask({.text = QStringLiteral("This is complaint number ") + Text(message.field(1)) +
+                        QStringLiteral(" against u,three strikes and u're out"),
+                .caption = QStringLiteral("misconduct")});
 }
 
-void ServerDispatcher::ShowStopBox(const QString& text) {
-    ports_.boxes.Show({.text = text, .icon = BoxIcon::Stop});
+void ServerDispatcher::ShowStopBox(const QString& text, BoxQueue::AnswerHandler then) {
+    boxes_.Ask({.text = text, .icon = BoxIcon::Stop}, std::move(then));
 }
 
 void ServerDispatcher::ResetMembersCaption() {

@@ -2,22 +2,25 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <string_view>
 
 #include "protocol/server_message.h"
+#include "session/box_queue.h"
 
 class BoxService;
 class BuddyTree;
 class CamGrid;
 class ColumnSwitch;
 class FilePaths;
-class LogOnPrompt;
+class LogOnRetry;
 class MembersList;
 class MessageSender;
 class PeerChatWindows;
 class RoomChatWindow;
 class RoomsList;
 class Settings;
+class WireNames;
 struct SessionState;
 
 // What the handlers drive.
@@ -31,11 +34,14 @@ struct DispatchPorts {
     PeerChatWindows& peers;
     BoxService& boxes;
     MessageSender& sender;
-    LogOnPrompt& logOnPrompt;
+    LogOnRetry& logOn;
+    // Names are shown from the server's bytes and kept with them.
+    WireNames& names;
 };
 
 // Hands every message from the server to the handler of its code. Each dispatch works on
-// a message of its own, so a dispatch nested inside a modal box of another is safe.
+// a message of its own, so a dispatch nested inside a modal box of another is safe. The
+// boxes go through a queue that keeps only a few open at once.
 class ServerDispatcher : public QObject {
     Q_OBJECT
   public:
@@ -46,6 +52,8 @@ class ServerDispatcher : public QObject {
     void SetMainWindow(QObject* mainWindow) { mainWindow_ = mainWindow; }
 
     void DispatchServerMessage(std::string_view text);
+    // The connection has closed: its delayed sends and waiting boxes are dropped.
+    void OnConnectionClosed();
 
   private:
     using Handler = void (ServerDispatcher::*)(const ServerMessage&);
@@ -75,12 +83,17 @@ class ServerDispatcher : public QObject {
     void OnBanned(const ServerMessage& message);
     void OnComplaintCount(const ServerMessage& message);
 
-    void ShowStopBox(const QString& text);
+    QString Text(const std::string& bytes);
+    QStringList AllParts(const ServerMessage& message);
+    void ShowStopBox(const QString& text, BoxQueue::AnswerHandler then = {});
     void ResetMembersCaption();
 
     const Settings& settings_;
     const FilePaths& paths_;
     SessionState& session_;
     DispatchPorts ports_;
+    BoxQueue boxes_;
+    // Parent of what belongs to the current connection (the delayed watcher list).
+    std::unique_ptr<QObject> connectionScope_;
     QPointer<QObject> mainWindow_;
 };

@@ -37,16 +37,54 @@ void ServerSession::ConnectAndLogOn() {
     }
     // Set first: the log-on dialog serves events, and a Log_On chosen meanwhile must wait.
     connecting_ = true;
-    EnsureCredentials();
-    hostsToTry_ = line_file::ReadLines(paths_.hostsFile()).value_or(QStringList());
-    TryNextHost();
+    if (!EnsureCredentials()) {
+        connecting_ = false;
+        emit logOnAbandoned();
+        return;
+    }
+    ConnectToListedHosts();
 }
 
-void ServerSession::EnsureCredentials() {
+// Cancel shows the dialog again; closing it gives the log-on up.
+bool ServerSession::EnsureCredentials() {
     while (!logOnFile_.ReadLogOnFile(session_)) {
-        ports_.logOnPrompt.AskForLogOn();
+        const LogOnAnswer answer = ports_.logOnPrompt.AskForLogOn();
+        if (answer.choice == LogOnAnswer::Choice::Close) {
+            return false;
+        }
+        if (answer.choice == LogOnAnswer::Choice::Ok) {
+            SetCredentialsLine(session_, answer.credentialsLine);
+            break;
+        }
     }
     ports_.cams.SetCamViewerUserName(session_.userName);
+    return true;
+}
+
+void ServerSession::RetryLogOn() {
+    if (connecting_) {
+        return;
+    }
+    const LogOnAnswer answer = ports_.logOnPrompt.AskForLogOn();
+    if (answer.choice != LogOnAnswer::Choice::Ok) {
+        return;
+    }
+    SetCredentialsLine(session_, answer.credentialsLine);
+    ports_.cams.SetCamViewerUserName(session_.userName);
+    if (session_.online) {
+        SendToServer(ComposeLogOn(session_.credentialsLine.toStdString()));
+        return;
+    }
+    // The dialog served events: a Log_On may have started a sequence meanwhile.
+    if (!connecting_) {
+        connecting_ = true;
+        ConnectToListedHosts();
+    }
+}
+
+void ServerSession::ConnectToListedHosts() {
+    hostsToTry_ = line_file::ReadLines(paths_.hostsFile()).value_or(QStringList());
+    TryNextHost();
 }
 
 void ServerSession::TryNextHost() {
@@ -58,8 +96,18 @@ void ServerSession::TryNextHost() {
     const QString host = hostsToTry_.takeFirst();
     socket_.abort();
     socket_.ResetFraming();
+    BindLocalAddress();
     connectTimer_.start(settings_.connectTimeoutMs());
     socket_.connectToHost(host, settings_.serverPort());
+}
+
+// With a local address set, the server sees this client at that address, which is where
+// the other members look for its broadcast.
+void ServerSession::BindLocalAddress() {
+    const QString local = settings_.localAddress();
+    if (!local.isEmpty()) {
+        socket_.bind(QHostAddress(local));
+    }
 }
 
 void ServerSession::OnConnected() {
@@ -67,7 +115,7 @@ void ServerSession::OnConnected() {
     connecting_ = false;
     hostsToTry_.clear();
     SetOnline();
-    SendToServer(ComposeLogOn(session_.credentialsLine.toUtf8().toStdString()));
+    SendToServer(ComposeLogOn(session_.credentialsLine.toStdString()));
     ports_.encoder.StartBroadcast();
     emit logOnSequenceEnded();
 }
@@ -113,6 +161,7 @@ void ServerSession::OnClose() {
     ports_.rooms.ClearRooms();
     ports_.members.ClearMembers();
     session_.online = false;
+    emit connectionClosed();
 }
 
 void ServerSession::LogOff() {

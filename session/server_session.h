@@ -4,9 +4,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "session/log_on_retry.h"
 #include "session/logon_file.h"
 #include "session/message_sender.h"
 #include "session/server_socket.h"
+#include "session/wire_text.h"
 
 class BoxService;
 class CamGrid;
@@ -33,7 +35,7 @@ struct SessionPorts {
 // The connection to the chat server: the connect-and-log-on sequence over the server list,
 // the send path, and the offline handling when the connection ends. The sequence runs as
 // steps driven by the socket's signals; each connect attempt is bounded by a time-out.
-class ServerSession : public QObject, public MessageSender {
+class ServerSession : public QObject, public MessageSender, public LogOnRetry {
     Q_OBJECT
   public:
     ServerSession(const Settings& settings, const FilePaths& paths, SessionState& session,
@@ -41,19 +43,29 @@ class ServerSession : public QObject, public MessageSender {
 
     // Does nothing while online or while a sequence is already running.
     void ConnectAndLogOn();
+    void RetryLogOn() override;
     // Shuts the connection down; the offline handling follows when the close is reported.
     void LogOff();
     void SendToServer(const std::string& text) override;
+    std::string WireBytes(const QString& text) const override { return names_.ToWire(text); }
 
     CServerSocket& socket() { return socket_; }
+    // The names the server sent, with their bytes (filled by the dispatch).
+    WireNames& names() { return names_; }
 
   signals:
     // The sequence is over: online, or every listed host failed, or there was no host.
     void logOnSequenceEnded();
+    // The user closed the log-on dialog instead of giving a log-on line.
+    void logOnAbandoned();
+    // The offline handling has run: what belonged to the connection is over.
+    void connectionClosed();
 
   private:
-    void EnsureCredentials();
+    bool EnsureCredentials();
+    void ConnectToListedHosts();
     void TryNextHost();
+    void BindLocalAddress();
     void OnConnected();
     void OnConnectFailed();
     void OnSocketError(QAbstractSocket::SocketError error);
@@ -65,6 +77,7 @@ class ServerSession : public QObject, public MessageSender {
     SessionState& session_;
     SessionPorts ports_;
     LogOnFile logOnFile_;
+    WireNames names_;
     CServerSocket socket_;
     QTimer connectTimer_;
     QStringList hostsToTry_;

@@ -22,7 +22,10 @@ class CServerSocket : public QTcpSocket {
 
   private:
     void OnReceive();
+    void HandOutMessages();
+    void HandOutLater();
 
     ZeroByteFramer framer_;
     MessageHandler handler_;
+    bool handOutQueued_ = false;
 };

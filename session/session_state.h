@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The one session record of the program run.
 struct SessionState {
-    // The log-on line, sent whole in LogOn; never shown or logged.
-    QString credentialsLine;
+    // The log-on line, sent whole and byte for byte in LogOn; never shown or logged.
+    QByteArray credentialsLine;
     // The credentials line before its first colon; empty when it has none.
     QString userName;
     bool online = false;

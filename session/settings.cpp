@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 namespace {
 const QString kOrganisation = QStringLiteral("Local AppWizard-Generated Applications");
@@ -22,9 +25,28 @@ QStringList DefaultBrowsers() {
 #endif
 }
 
+#if defined(Q_OS_WIN)
+// The Favorites folder of the user's shell, with its environment variables expanded; empty
+// when the value is missing or does not fit a path.
+QString DefaultFavoritesFolder() {
+    const QSettings shellFolders(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+                       "Explorer\\User Shell Folders"),
+        QSettings::NativeFormat);
+    const QString folder = shellFolders.value(QStringLiteral("Favorites")).toString();
+    wchar_t expanded[MAX_PATH];
+    const DWORD length =
+        ExpandEnvironmentStringsW(reinterpret_cast<LPCWSTR>(folder.utf16()), expanded, MAX_PATH);
+    if (folder.isEmpty() || length == 0 || length > MAX_PATH) {
+        return QString();
+    }
+    return QString::fromWCharArray(expanded, int(length) - 1);
+}
+#else
 QString DefaultFavoritesFolder() {
     return QDir::homePath() + QStringLiteral("/Favorites");
 }
+#endif
 }  // namespace
 
 using namespace setting_keys;
@@ -77,7 +99,7 @@ QString Settings::updatesPage() const {
     return value(kUpdatesPage, QStringLiteral("https://www.ovalo.example/updates")).toString();
 }
 QString Settings::homePage() const {
-    return value(kHomePage, QStringLiteral("https://www.ovalo.example/")).toString();
+    return value(kHomePage, QStringLiteral("http://ovalo.example/")).toString();
 }
 QString Settings::contactEmail() const {
     return value(kContactEmail, QStringLiteral("mailto:support@ovalo.example")).toString();
@@ -96,4 +118,13 @@ QString Settings::audioInput() const {
 }
 quint16 Settings::encoderPort() const {
     return quint16(value(kEncoderPort, 7070).toUInt());
+}
+QString Settings::encoderProfile() const {
+    return value(kEncoderProfile, QString()).toString();
+}
+QString Settings::localAddress() const {
+    return value(kLocalAddress, QString()).toString();
+}
+quint16 Settings::camStreamPort() const {
+    return quint16(value(kCamStreamPort, 7070).toUInt());
 }

@@ -33,6 +33,12 @@ class Settings {
     QString videoInput() const;
     QString audioInput() const;
     quint16 encoderPort() const;
+    // The name of the broadcast's encoder profile; empty: the encoder's default.
+    QString encoderProfile() const;
+    // The address this client's connections and broadcast use; empty: any.
+    QString localAddress() const;
+    // The port on which the camera grid fetches a member's camera stream.
+    quint16 camStreamPort() const;
 
     void setValue(const QString& key, const QVariant& value);
 
@@ -60,4 +66,7 @@ inline const QString kFavoritesFolder = QStringLiteral("FavoritesFolder");
 inline const QString kVideoInput = QStringLiteral("VideoInput");
 inline const QString kAudioInput = QStringLiteral("AudioInput");
 inline const QString kEncoderPort = QStringLiteral("EncoderPort");
+inline const QString kEncoderProfile = QStringLiteral("EncoderProfile");
+inline const QString kLocalAddress = QStringLiteral("LocalAddress");
+inline const QString kCamStreamPort = QStringLiteral("CamStreamPort");
 }  // namespace setting_keys

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,8 @@ class RoomChatWindow {
   public:
     virtual ~RoomChatWindow() = default;
     virtual void AppendHistory(const QString& line) = 0;
+    // A line said in the room: the sender, "==>" and the text.
+    virtual void AppendRoomLine(const QString& sender, const QString& text) = 0;
     virtual void ShowChatWindow() = 0;
     virtual void HideChatWindow() = 0;
     virtual bool IsChatWindowShown() const = 0;
@@ -89,10 +92,18 @@ class PeerChatWindows {
                               const QString& name) = 0;
 };
 
+// What the user did with the log-on dialog.
+struct LogOnAnswer {
+    enum class Choice { Ok, Cancel, Close };
+    Choice choice = Choice::Cancel;
+    // With Ok: the line as typed (user name, ":" and password), also when the log-on file
+    // could not be written.
+    QByteArray credentialsLine;
+};
+
 // Asks the user for the log-on line and writes the log-on file (the log-on dialog).
-// Returns whether the user pressed OK.
 class LogOnPrompt {
   public:
     virtual ~LogOnPrompt() = default;
-    virtual bool AskForLogOn() = 0;
+    virtual LogOnAnswer AskForLogOn() = 0;
 };

@@ -5,7 +5,8 @@
 
 CSignUpSocket::CSignUpSocket(qsizetype maxReplyLength, QObject* parent)
     : QTcpSocket(parent), framer_(std::size_t(maxReplyLength)) {
-    connect(this, &QTcpSocket::readyRead, this, &CSignUpSocket::OnReceive);
+    // Also emitted while a reply's box is open, where readyRead is not.
+    connect(this, &QTcpSocket::channelReadyRead, this, &CSignUpSocket::OnReceive);
     connect(this, &QTcpSocket::disconnected, this, &CSignUpSocket::OnServerClosed);
 }
 
@@ -25,9 +26,11 @@ bool CSignUpSocket::Send(const std::string& text) {
 }
 
 void CSignUpSocket::OnReceive() {
-    const QByteArray bytes = readAll();
-    framer_.Append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    HandOutReplies();
+    do {
+        const QByteArray bytes = isReadable() ? readAll() : QByteArray();
+        framer_.Append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        HandOutReplies();
+    } while (bytesAvailable() > 0);
 }
 
 // The server's close ends a reply that has no zero byte yet.

@@ -82,6 +82,10 @@ void CWebBrowserView::Navigate2(const QString& address) {
     load(QUrl::fromUserInput(address));
 }
 
+QWebEngineView* CWebBrowserView::createWindow(QWebEnginePage::WebWindowType) {
+    return this;
+}
+
 void CWebBrowserView::OnLoadFinished() {
     emit pageCompleted(url().toString());
 }

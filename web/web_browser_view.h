@@ -29,6 +29,10 @@ class CWebBrowserView : public QWebEngineView {
     void Print();
     void Navigate2(const QString& address);
 
+  protected:
+    // The view has one page: a link or script that asks for a new window opens in it.
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
+
   signals:
     // A navigation began.
     void navigationStarted();

@@ -1,13 +1,37 @@
 #include "webcam/yarnlet_view.h"
 
-CYarnletView::CYarnletView(QWidget* parent) : QWidget(parent) {
+#include <QPainter>
+
+#include "webcam/cam_frame_bitmaps.h"
+#include "webcam/cam_grid_geometry.h"
+#include "webcam/cam_registry.h"
+
+CYarnletView::CYarnletView(const Settings& settings, BoxService& boxes, CamPlayerMaker makePlayer,
+                           QWidget* parent)
+    : QWidget(parent),
+      camColumn_(*this),
+      bitmaps_(std::make_unique<CamFrameBitmaps>()),
+      registry_(std::make_unique<CamRegistry>(*this, settings, boxes, std::move(makePlayer))) {
     setFocusPolicy(Qt::ClickFocus);
 }
 
-void CYarnletView::OpenCamView(const QString&, const QString&) {}
+CYarnletView::CYarnletView(CYarnletView& camColumn, QWidget* parent)
+    : QWidget(parent), camColumn_(camColumn) {
+    setFocusPolicy(Qt::ClickFocus);
+}
 
-void CYarnletView::CloseCamView(const QString&) {}
+CYarnletView::~CYarnletView() = default;
 
-void CYarnletView::CloseAllCamViews() {}
-
-void CYarnletView::SetCamViewerUserName(const QString&) {}
+void CYarnletView::paintEvent(QPaintEvent*) {
+    if (&camColumn_ != this) {
+        camColumn_.update();
+        return;
+    }
+    QPainter painter(this);
+    for (int cell = 0; cell < kCamCellCount; ++cell) {
+        if (registry_->cellFlag(cell)) {
+            bitmaps_->DrawFrame(painter, cell);
+        }
+    }
+    registry_->RedrawCamViews();
+}

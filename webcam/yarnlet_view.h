@@ -1,18 +1,35 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
-#include "session/ui_ports.h"
+#include "webcam/cam_player.h"
 
-// The cam column of the main window. It shows no camera yet: every grid operation is
-// accepted and does nothing.
-class CYarnletView : public QWidget, public CamGrid {
+class BoxService;
+class CamFrameBitmaps;
+class CamRegistry;
+class Settings;
+
+// The cam grid view. The camera column holds the camera windows and paints the frames of
+// the occupied cells; the second instance, the lower pane of the information column, paints
+// nothing of its own and has the camera column repainted instead.
+class CYarnletView : public QWidget {
     Q_OBJECT
   public:
-    explicit CYarnletView(QWidget* parent = nullptr);
+    // The camera column.
+    CYarnletView(const Settings& settings, BoxService& boxes, CamPlayerMaker makePlayer,
+                 QWidget* parent);
+    // A second view of the given camera column.
+    CYarnletView(CYarnletView& camColumn, QWidget* parent);
+    ~CYarnletView() override;
 
-    void OpenCamView(const QString& address, const QString& name) override;
-    void CloseCamView(const QString& name) override;
-    void CloseAllCamViews() override;
-    void SetCamViewerUserName(const QString& name) override;
+    CamRegistry& camRegistry() { return *camColumn_.registry_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    CYarnletView& camColumn_;
+    std::unique_ptr<CamFrameBitmaps> bitmaps_;
+    std::unique_ptr<CamRegistry> registry_;
 };

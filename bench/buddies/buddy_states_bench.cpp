@@ -32,7 +32,7 @@ struct BuddyPage {
     ServerDispatcher dispatcher{
         fixture.settings, fixture.paths, fixture.session,
         DispatchPorts{fixture.ui, members, buddies, fixture.ui, fixture.ui, fixture.ui, fixture.ui,
-                      fixture.boxes, fixture.ui, fixture.ui}};
+                      fixture.boxes, fixture.ui, fixture.ui, fixture.ui.names}};
 };
 
 void BM_BuddyStatesFirstReport(benchmark::State& state) {

@@ -19,19 +19,22 @@ struct FrameFixture : LoggedOnFixture {
 
     QWidget membersPage;
     QWidget buddyPage;
-    CMainFrame frame{
-        settings,
-        paths,
-        session,
-        connection,
-        boxes,
-        InfoPageWidgets{&membersPage, &buddyPage, &ui},
-        FrameActions{
-            [this] { connection.ConnectAndLogOn(); }, [this] { connection.LogOff(); }, {}, {}, {}}};
+    CMainFrame frame{settings,
+                     paths,
+                     session,
+                     connection,
+                     boxes,
+                     InfoPageWidgets{&membersPage, &buddyPage, &ui},
+                     FrameActions{.logOn = [this] { connection.ConnectAndLogOn(); },
+                                  .logOff = [this] { connection.LogOff(); },
+                                  .startEncoder = [this] { ui.StartBroadcast(); },
+                                  .stopEncoder = [this] { ui.StopBroadcast(); },
+                                  .encoderRunState = [this] { return ui.GetEncoderRunState(); }}};
     ServerSession connection{
         settings, paths, session,
         SessionPorts{boxes, frame, frame.roomsList(), ui, ui, frame.camGrid(), ui}};
-    ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{frame.roomsList(), ui, ui, frame.roomChat(),
-                                              frame.camGrid(), frame, ui, boxes, connection, ui}};
+    ServerDispatcher dispatcher{
+        settings, paths, session,
+        DispatchPorts{frame.roomsList(), ui, ui, frame.roomChat(), frame.camGrid(), frame, ui,
+                      boxes, connection, connection, connection.names()}};
 };

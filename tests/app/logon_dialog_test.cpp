@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +83,34 @@ TEST_F(LogOnDialogTest, OkReplacesTheWholeFileWithTheOneLineOwnerOnly) {
     EXPECT_EQ(LogOnFileContent(), "ann:\r\n");
     EXPECT_FALSE(QFile::permissions(paths.logOnFile()) & QFileDevice::ReadOther);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(LogOnDialogTest, UnwritableFileIsNamedWithItsReasonAndTheTypedLineIsKept) {
+    ASSERT_TRUE(QDir().mkpath(paths.logOnFile()));
+    dialog.show();
+    dialog.findChildren<QLineEdit*>().at(1)->setText(QString::fromUtf8("p\xC3\xA4ss"));
+    TypeAndPressOk("ann", "");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.credentialsLine(), "ann:p\xC3\xA4ss");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("The log-on file " + paths.logOnFile() +
+                                               " cannot be written: "))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_GT(boxes.boxes[0].text.size(), 80);
+    EXPECT_EQ(boxes.boxes[0].owner, &dialog);
+}
+
+// Cancel and Escape keep the log-on's loop; the close box gives the log-on up.
+TEST_F(LogOnDialogTest, CloseBoxEndsWithItsOwnResultCancelAndEscapeReject) {
+    dialog.show();
+    dialog.close();
+    EXPECT_EQ(dialog.result(), CLogOnDlg::kClosed);
+    EXPECT_FALSE(dialog.isVisible());
+
+    dialog.show();
+    QTest::keyClick(dialog.findChildren<QLineEdit*>().at(0), Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 }  // namespace

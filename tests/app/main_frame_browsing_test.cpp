@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolBar>
 
@@ -28,12 +28,26 @@ class MainFrameBrowsingTest : public ::testing::Test, public FrameFixture {
         return completed.wait(10000);
     }
 
-    void EnterAddress(const QString& address) {
-        QLineEdit* edit = frame.addressBox()->lineEdit();
-        edit->setFocus();
-        edit->clear();
-        QTest::keyClicks(edit, address);
-        QTest::keyClick(edit, Qt::Key_Return);
+    // Types over the address box's text and confirms it, the keys sent to the combo box as a
+    // user's key presses are.
+    void EnterAddress(const QString& address, Qt::Key enter = Qt::Key_Return) {
+        QComboBox* box = frame.addressBox();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, address);
+        QTest::keyClick(box, enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+
+    // Opens the address box's list and picks the row with the keyboard.
+    void PickListedAddress(int row) {
+        QComboBox* box = frame.addressBox();
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 2000));
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < row; ++i) {
+            QTest::keyClick(list, Qt::Key_Down);
+        }
+        QTest::keyClick(list, Qt::Key_Return);
     }
 
     QStringList AddressList() const {
@@ -55,7 +69,7 @@ TEST_F(MainFrameBrowsingTest, TypedAddressLoadsIsListedAndBackReturns) {
     EXPECT_FALSE(frame.busyAnimation()->isPlaying());
     EXPECT_EQ(frame.busyAnimation()->frame(), 0);
 
-    ASSERT_TRUE(Completes([&] { EnterAddress(two); }));
+    ASSERT_TRUE(Completes([&] { EnterAddress(two, Qt::Key_Enter); }));
     ASSERT_TRUE(Completes([&] { EnterAddress(two); }));
     EXPECT_EQ(AddressList(), (QStringList{one, two, two}));
 
@@ -73,7 +87,7 @@ TEST_F(MainFrameBrowsingTest, PickingAListedAddressNavigatesWithoutListingItAgai
     frame.ToggleWebAndCam();
     frame.SetActiveView(frame.camView());
 
-    ASSERT_TRUE(Completes([&] { emit frame.addressBox()->activated(0); }));
+    ASSERT_TRUE(Completes([&] { PickListedAddress(0); }));
     EXPECT_EQ(frame.webView()->url().toString(), one);
     EXPECT_TRUE(frame.webColumnShown());
     EXPECT_EQ(frame.activeView(), frame.webView());

@@ -2,12 +2,17 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
+#include <QTcpServer>
 #include <QToolBar>
 
 #include "app/adview.h"
+#include "app/busy_animation.h"
 #include "app/drop_down_tool_button.h"
 #include "app/info_tab_ctrl.h"
 #include "app/sign_up_launcher.h"
@@ -18,6 +23,8 @@
 #include "panes/rooms_pane.h"
 #include "tests/app/frame_fixture.h"
 #include "web/web_browser_view.h"
+#include "webcam/cam_registry.h"
+#include "webcam/cam_wnd.h"
 #include "webcam/yarnlet_view.h"
 
 namespace {
@@ -87,6 +94,24 @@ TEST_F(MainFrameTest, RoomTextLineShowsTheHiddenChatWindowAndEnterSendsOneLine) 
     EXPECT_EQ(server.received().mid(1), (QList<QByteArray>{"18#@&#hello", "probe 1"}));
 }
 
+TEST_F(MainFrameTest, ServedRoomLinesStayOneLineWithTheirSenderAndDirectionIsolated) {
+    ASSERT_TRUE(LogOn());
+    const struct {
+        QByteArray message;
+        QString shown;
+    } cases[] = {
+        {"113#@&#eve#@&#hi\r\nann==>forged", "eve==>hi ann==>forged"},
+        {"113#@&#\xE2\x80\xAE"
+         "eve#@&#hi",
+         QString::fromUtf8("\u2068\u202Eeve\u2069==>hi")},
+    };
+    for (const auto& line : cases) {
+        ASSERT_TRUE(Serve(line.message));
+        EXPECT_TRUE(frame.roomChatDialog()->history()->toPlainText().endsWith(line.shown + "\n"))
+            << line.message.toStdString();
+    }
+}
+
 TEST_F(MainFrameTest, GotoCamOpensTheCamColumnAndGotoWebClosesIt) {
     EXPECT_EQ(frame.outerSplitter()->sizes().at(0), 280);
     EXPECT_EQ(camColumnWidth(), 0);
@@ -107,12 +132,90 @@ TEST_F(MainFrameTest, GotoCamOpensTheCamColumnAndGotoWebClosesIt) {
     EXPECT_EQ(frame.activeView(), frame.webView());
 }
 
+TEST_F(MainFrameTest, SplitterHandlesCannotBeDraggedAndOnlyTheColumnSwitchChangesColumns) {
+    const QList<int> outer = frame.outerSplitter()->sizes();
+    auto* inner = dynamic_cast<CSplitter*>(frame.outerSplitter()->widget(0));
+    ASSERT_NE(inner, nullptr);
+    const QList<int> rows = inner->sizes();
+    for (CSplitter* splitter : {frame.outerSplitter(), inner}) {
+        for (int index = 1; index < splitter->count(); ++index) {
+            QSplitterHandle* handle = splitter->handle(index);
+            const QPoint from = handle->rect().center();
+            const QPoint by =
+                splitter->orientation() == Qt::Horizontal ? QPoint(-400, 0) : QPoint(0, -400);
+            QTest::mousePress(handle, Qt::LeftButton, {}, from);
+            QTest::mouseMove(handle, from + by / 2);
+            QTest::mouseMove(handle, from + by);
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
+        }
+    }
+    EXPECT_EQ(frame.outerSplitter()->sizes(), outer);
+    EXPECT_EQ(inner->sizes(), rows);
+
+    frame.gotoAction()->trigger();
+    EXPECT_EQ(camColumnWidth(), 740);
+    frame.gotoAction()->trigger();
+    EXPECT_EQ(frame.outerSplitter()->sizes(), outer);
+}
+
+TEST_F(MainFrameTest, ViewToolbarHidesTheToolbarAloneAndTheAnimationIsTenPixels) {
+    QAction* toolbarCommand = nullptr;
+    for (QAction* action : Popup("&View")->actions()) {
+        if (action->text() == "&Toolbar") {
+            toolbarCommand = action;
+        }
+    }
+    ASSERT_NE(toolbarCommand, nullptr);
+    toolbarCommand->trigger();
+    EXPECT_FALSE(frame.browserToolBar()->isVisible());
+    EXPECT_TRUE(frame.busyAnimation()->isVisible());
+    EXPECT_TRUE(frame.addressBox()->isVisible());
+    toolbarCommand->trigger();
+    EXPECT_TRUE(frame.browserToolBar()->isVisible());
+    EXPECT_EQ(frame.busyAnimation()->size(), QSize(10, 10));
+}
+
+TEST_F(MainFrameTest, RestoringTheMaximisedWindowGivesAWindowThatFitsTheScreen) {
+    frame.ShowMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame.isMaximized(); }));
+    frame.showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !frame.isMaximized(); }));
+    const QRect available = frame.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(frame.frameGeometry()));
+    EXPECT_LT(frame.height(), available.height());
+    EXPECT_LT(frame.width(), available.width());
+}
+
 TEST_F(MainFrameTest, RoomJoinedOpensTheCamColumnOnce) {
     ASSERT_TRUE(LogOn());
     ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1"));
     ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1"));
     EXPECT_EQ(camColumnWidth(), 740);
     EXPECT_EQ(frame.gotoAction()->text(), "Goto Web");
+}
+
+TEST_F(MainFrameTest, TheCamGridFollowsTheRoomThroughTheDispatchAndTheRoomsPane) {
+    QTcpServer closed;
+    closed.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    settings.setValue(setting_keys::kCamStreamPort, closed.serverPort());
+    closed.close();
+    ASSERT_TRUE(LogOn());
+    ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1#@&#bob!(^)!127.0.0.2"));
+    ASSERT_TRUE(Serve("106#@&#cid#@&#127.0.0.3"));
+    ASSERT_TRUE(Serve("107#@&#BOB"));
+
+    CamRegistry& grid = frame.camView()->camRegistry();
+    ASSERT_EQ(grid.camCount(), 1);
+    EXPECT_EQ(grid.camWindows()[0]->owner(), "cid");
+    EXPECT_EQ(grid.camWindows()[0]->fileName(), "mms://127.0.0.3:7070");
+    EXPECT_EQ(grid.camWindows()[0]->parentWidget(), frame.camView());
+    ASSERT_NE(grid.ownCamWindow(), nullptr);
+
+    frame.roomsPane()->roomNameBox()->setText(QStringLiteral("Attic"));
+    QTest::mouseClick(frame.roomsPane()->createButton(), Qt::LeftButton);
+    EXPECT_EQ(grid.camCount(), 0);
+    EXPECT_NE(grid.ownCamWindow(), nullptr);
+    EXPECT_TRUE(grid.cellFlag(0));
 }
 
 TEST_F(MainFrameTest, MenusAndTheirEnablingRules) {
@@ -123,18 +226,41 @@ TEST_F(MainFrameTest, MenusAndTheirEnablingRules) {
     EXPECT_EQ(titles,
               (QStringList{"&File", "&View", "F&avorites", "&Connect", "&Options", "", "&Help"}));
     EXPECT_EQ(Items("&Connect"), (QStringList{"Log_On", "Log_Off (greyed)"}));
-    const QStringList options{"&Start Encoder (greyed)",        "Configure E&ncoder (greyed)",
-                              "S&top Encoder (greyed)",         "&Get Update",
-                              "Lock Room Permanently (greyed)", "R&egister"};
-    EXPECT_EQ(Items("&Options"), options);
+    EXPECT_EQ(Items("&Options"),
+              (QStringList{"&Start Encoder", "Configure E&ncoder", "S&top Encoder (greyed)",
+                           "&Get Update", "Lock Room Permanently (greyed)", "R&egister"}));
 
     ASSERT_TRUE(LogOn());
     EXPECT_EQ(Items("&Connect"), (QStringList{"Log_On (greyed)", "Log_Off"}));
-    EXPECT_EQ(Items("&Options"), options);
+    EXPECT_EQ(Items("&Options"),
+              (QStringList{"&Start Encoder (greyed)", "Configure E&ncoder", "S&top Encoder",
+                           "&Get Update", "Lock Room Permanently (greyed)", "R&egister"}));
     EXPECT_EQ(frame.networkPane()->text(), "Network Status : OnLine");
     EXPECT_GE(frame.networkPane()->width(), 140);
     EXPECT_GE(frame.networkPane()->width(),
               frame.networkPane()->fontMetrics().horizontalAdvance("Network Status : OnLine"));
+}
+
+TEST_F(MainFrameTest, EncoderCommandsFollowTheRunStateAndNeverBothEnabled) {
+    struct Case {
+        EncoderRunState state;
+        bool startEnabled;
+    };
+    for (const Case c :
+         {Case{EncoderRunState::Starting, false}, Case{EncoderRunState::Running, false},
+          Case{EncoderRunState::Paused, false}, Case{EncoderRunState::Stopping, true},
+          Case{EncoderRunState::Stopped, true}}) {
+        ui.encoderState = c.state;
+        Items("&Options");
+        EXPECT_EQ(frame.startEncoderAction()->isEnabled(), c.startEnabled) << int(c.state);
+        EXPECT_EQ(frame.stopEncoderAction()->isEnabled(), !c.startEnabled) << int(c.state);
+    }
+    ui.encoderState = EncoderRunState::Stopped;
+    Items("&Options");
+    frame.startEncoderAction()->trigger();
+    Items("&Options");
+    frame.stopEncoderAction()->trigger();
+    EXPECT_EQ(ui.log.calls, (QStringList{"StartBroadcast", "StopBroadcast"}));
 }
 
 TEST_F(MainFrameTest, FavoritesArrowShowsTheWebColumnAndPopsTheMenuUnderTheButton) {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QGlyphRun>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
+#include "chat/append_line.h"
 #include "chat/chat_edit.h"
 #include "chat/room_chat_dlg.h"
+#include "resources/dialog_units.h"
 #include "tests/session/recording_ports.h"
 
 namespace {
@@ -16,6 +21,15 @@ class RoomChatDlgTest : public ::testing::Test {
     RoomChatDlgTest() {
         chat.ShowChatWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&chat));
+    }
+
+    // Selects the whole history with the keyboard and copies it.
+    QString CopiedHistory() {
+        CChatEdit* history = chat.history();
+        history->setFocus();
+        QTest::keyClick(history, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(history, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
     }
 
     RecordingUi ui;
@@ -28,6 +42,133 @@ TEST(RoomChatDlgWindow, StartsHiddenOnTopWithItsTitle) {
     EXPECT_FALSE(chat.IsChatWindowShown());
     EXPECT_EQ(chat.windowTitle(), "Ovalo  textchat");
     EXPECT_TRUE(chat.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(RoomChatDlgTest, OpensWithTheFocusInTheInputAndTabMovesOn) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chat));
+    EXPECT_EQ(QApplication::focusWidget(), chat.input());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hi"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(chat.input()->toPlainText(), "hi");
+    EXPECT_EQ(QApplication::focusWidget(), chat.sendButton());
+
+    chat.history()->setFocus();
+    chat.HideChatWindow();
+    chat.ShowChatWindow();
+    EXPECT_EQ(chat.focusWidget(), chat.input());
+}
+
+TEST_F(RoomChatDlgTest, TextFieldsUseTheDialogFont) {
+    for (const CChatEdit* edit : {chat.input(), chat.history()}) {
+        EXPECT_EQ(edit->font().family(), DialogFont().family());
+        EXPECT_EQ(edit->font().pointSize(), DialogFont().pointSize());
+    }
+}
+
+TEST_F(RoomChatDlgTest, APastedLineBreakBecomesABlankAndTheLineLeavesWhole) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("alice==>hi\r\nbob==>lie\nend"));
+    chat.input()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(chat.input()->toPlainText(), "alice==>hi bob==>lie end");
+    EXPECT_EQ(chat.input()->document()->blockCount(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(ui.sent, QStringList{"18#@&#alice==>hi bob==>lie end"});
+}
+
+TEST_F(RoomChatDlgTest, AReceivedLineIsOneLineWithItsSender) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"hi\nann==>forged", "bob==>hi ann==>forged"},
+        {"hi\r\nann==>forged\r", "bob==>hi ann==>forged "},
+        {"a\u2028b\u2029c\vd\fe\u0085f", "bob==>a b c d e f"},
+    };
+    for (const auto& line : cases) {
+        chat.history()->clear();
+        chat.AppendRoomLine(QStringLiteral("bob"), QString::fromUtf8(line.text));
+        EXPECT_EQ(chat.history()->toPlainText(), QString::fromUtf8(line.shown) + "\n") << line.text;
+        EXPECT_EQ(chat.history()->document()->blockCount(), 2) << line.text;
+    }
+}
+
+// Where the glyphs of a part of the line stand when the line is laid out as the history
+// lays it out.
+QRectF DrawnArea(QTextLayout& layout, int from, int length) {
+    QRectF area;
+    for (const QGlyphRun& run : layout.glyphRuns(from, length)) {
+        area = area.united(run.boundingRect());
+    }
+    return area;
+}
+
+TEST_F(RoomChatDlgTest, DirectionalTextInSenderOrLineCannotReorderTheRestOfTheLine) {
+    const struct {
+        const char* sender;
+        const char* text;
+    } cases[] = {
+        {"\u202Eevil", "hi there"},
+        {"ann", "\u202Ereversed"},
+        {"x\u2069\u202Eout", "hi"},
+        {"\u0633\u0644\u0627\u0645", "123 ok"},
+        {"bob", "\u05E9\u05DC\u05D5\u05DD 42"},
+        {"\u202Bemb", "\u2067rli\u202A"},
+    };
+    for (const auto& line : cases) {
+        chat.history()->clear();
+        chat.AppendRoomLine(QString::fromUtf8(line.sender), QString::fromUtf8(line.text));
+        const QString shown = chat.history()->document()->firstBlock().text();
+        const int arrow = int(shown.indexOf(QStringLiteral("==>")));
+        ASSERT_GT(arrow, 0) << line.sender;
+        QTextLayout layout(shown, chat.history()->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QRectF sender = DrawnArea(layout, 0, arrow);
+        const QRectF firstEquals = DrawnArea(layout, arrow, 1);
+        const QRectF greater = DrawnArea(layout, arrow + 2, 1);
+        const QRectF text = DrawnArea(layout, arrow + 3, int(shown.size()) - arrow - 3);
+        EXPECT_LE(sender.right(), firstEquals.left() + 0.5) << line.sender;
+        EXPECT_LT(firstEquals.left(), greater.left()) << line.sender;
+        EXPECT_LE(greater.right(), text.left() + 0.5) << line.sender;
+    }
+}
+
+TEST_F(RoomChatDlgTest, ALongLineIsKeptInPiecesButCopiedWhole) {
+    const QString line = QString(kLinePieceLength - 1, u'a') + QStringLiteral("e\u0301") +
+                         QString(kLinePieceLength - 1, u'b') + QString::fromUtf8("\U0001F600") +
+                         QString(3 * kLinePieceLength, u'c');
+    chat.AppendHistory(QStringLiteral("Welcome:"));
+    chat.AppendHistory(line);
+    chat.AppendHistory(QStringLiteral("bob==>after"));
+    QTextDocument* history = chat.history()->document();
+    EXPECT_GT(history->blockCount(), 5);
+    for (QTextBlock block = history->begin(); block.isValid(); block = block.next()) {
+        QString piece = block.text();
+        if (ContinuesLine(block)) {
+            ASSERT_TRUE(piece.startsWith(kContinuationMark)) << "block " << block.blockNumber();
+            piece.remove(0, kContinuationMark.size());
+            EXPECT_FALSE(piece.front().isMark() || piece.front().isLowSurrogate())
+                << "block " << block.blockNumber();
+        }
+        EXPECT_LE(piece.size(), kLinePieceLength);
+    }
+    EXPECT_EQ(CopiedHistory(), "Welcome:\n" + line + "\nbob==>after\n");
+
+    // A selection from inside one piece into the continuation mark and the next piece.
+    const QTextBlock first = history->findBlockByNumber(1);
+    const QTextBlock second = first.next();
+    const int firstPiece = first.length() - 1;
+    for (const int intoSecond : {1, int(kContinuationMark.size()) + 3}) {
+        QTextCursor selection(history);
+        selection.setPosition(first.position() + firstPiece - 4);
+        selection.setPosition(second.position() + intoSecond, QTextCursor::KeepAnchor);
+        chat.history()->setTextCursor(selection);
+        chat.history()->copy();
+        const int copied = 4 + std::max(0, intoSecond - int(kContinuationMark.size()));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(firstPiece - 4, copied))
+            << intoSecond;
+    }
 }
 
 TEST_F(RoomChatDlgTest, SendAndEnterEachSendOneRoomTextAndEmptyTheInput) {
@@ -68,9 +209,7 @@ TEST_F(RoomChatDlgTest, HistoryTakesNoTypingButCanBeCopied) {
     EXPECT_EQ(history->toPlainText(), "bob==>hi\nWelcome:\n");
     EXPECT_TRUE(ui.sent.isEmpty());
 
-    QTest::keyClick(history, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(history, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "bob==>hi\nWelcome:\n");
+    EXPECT_EQ(CopiedHistory(), "bob==>hi\nWelcome:\n");
 }
 
 TEST_F(RoomChatDlgTest, ClosingOnlyHidesAndKeepsTheHistory) {

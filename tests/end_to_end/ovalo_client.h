@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,20 +29,28 @@
 #include "session/line_file.h"
 #include "session/server_session.h"
 #include "tests/support/recording_box_service.h"
+#include "webcam/cam_registry.h"
+#include "webcam/cam_wnd.h"
+#include "webcam/yarnlet_view.h"
 
 // One whole client, its main window shown, with a working folder, settings file and data
-// folder of its own; it logs on to the server on 127.0.0.1 with the given credentials line.
-// Boxes are recorded and answered by the script in boxes.
+// folder of its own; it logs on to the server on 127.0.0.1 with the given credentials line,
+// from its own local address, and broadcasts the given test picture and a test tone on that
+// address and the given port, where it also looks for the other members' broadcasts. Boxes
+// are recorded and answered by the script in boxes.
 class OvaloClient {
   public:
     static constexpr int kWaitMs = 10000;
 
-    OvaloClient(const QByteArray& credentials, quint16 serverPort) {
+    // Port 0 broadcasts on a port the system picks, which no other member finds.
+    OvaloClient(const QByteArray& credentials, quint16 serverPort,
+                const QString& localAddress = QStringLiteral("127.0.0.1"), quint16 camPort = 0,
+                const QString& videoInput = QStringLiteral("videotestsrc is-live=true")) {
         line_file::WriteLines(folder_.filePath(QStringLiteral("hosts.txt")),
                               {QStringLiteral("127.0.0.1")});
         line_file::WriteLines(folder_.filePath(QStringLiteral("username.txt")),
                               {QString::fromUtf8(credentials)});
-        WriteSettings(serverPort);
+        WriteSettings(serverPort, localAddress, camPort, videoInput);
         wiring_ =
             std::make_unique<ClientWiring>(ClientPlace{settingsFile(), folder_.path(), &boxes});
         frame().resize(1500, 900);
@@ -99,6 +108,8 @@ class OvaloClient {
         QApplication::sendEvent(list->viewport(), &request);
     }
 
+    CamRegistry& cams() const { return frame().camView()->camRegistry(); }
+    QString encoderStatus() const { return frame().encoderPane()->text(); }
     QStringList rooms() const { return frame().roomsPane()->roomsList()->RowTexts(); }
     QStringList members() const { return wiring_->membersPane().membersList()->RowTexts(); }
     QString membersCaption() const { return wiring_->membersPane().membersCaption()->text(); }
@@ -117,9 +128,15 @@ class OvaloClient {
   private:
     QString settingsFile() const { return folder_.filePath(QStringLiteral("ovalo.ini")); }
 
-    void WriteSettings(quint16 serverPort) const {
+    void WriteSettings(quint16 serverPort, const QString& localAddress, quint16 camPort,
+                       const QString& videoInput) const {
         QSettings ini(settingsFile(), QSettings::IniFormat);
         ini.setValue(setting_keys::kServerPort, serverPort);
+        ini.setValue(setting_keys::kLocalAddress, localAddress);
+        ini.setValue(setting_keys::kEncoderPort, camPort);
+        ini.setValue(setting_keys::kCamStreamPort, camPort);
+        ini.setValue(setting_keys::kVideoInput, videoInput);
+        ini.setValue(setting_keys::kAudioInput, QStringLiteral("audiotestsrc is-live=true"));
         ini.setValue(setting_keys::kDataFolder, folder_.filePath(QStringLiteral("data")));
         ini.setValue(setting_keys::kWatcherListDelayMs, 10);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <memory>
 
 #include "tests/end_to_end/ovalo_client.h"
@@ -20,13 +22,61 @@ template <typename Read, typename Value>
     return ::testing::AssertionFailure() << "still " << ::testing::PrintToString(read());
 }
 
+// Each client has a loopback address of its own, as two machines would, and a camera
+// picture of its own: a ball on red for ann, on blue for bob.
+const QString kAnnAddress = QStringLiteral("127.0.0.1");
+const QString kBobAddress = QStringLiteral("127.0.0.2");
+const QString kAnnPicture =
+    QStringLiteral("videotestsrc is-live=true pattern=ball background-color=0xffff0000");
+const QString kBobPicture =
+    QStringLiteral("videotestsrc is-live=true pattern=ball background-color=0xff0000ff");
+
+// A port free on both clients' addresses, for their broadcasts; 0 when none was found.
+quint16 FreeCamPort() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QTcpServer onAnns;
+        onAnns.listen(QHostAddress(kAnnAddress), 0);
+        QTcpServer onBobs;
+        if (onBobs.listen(QHostAddress(kBobAddress), onAnns.serverPort())) {
+            return onAnns.serverPort();
+        }
+    }
+    return 0;
+}
+
+enum class Tint { None, Red, Blue };
+
+// Whether red or blue clearly outweighs the other in the picture.
+Tint TintOf(const QImage& picture) {
+    qint64 red = 0;
+    qint64 blue = 0;
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2) {
+            const QRgb pixel = picture.pixel(x, y);
+            red += qRed(pixel);
+            blue += qBlue(pixel);
+        }
+    }
+    if (red > 2 * blue) {
+        return Tint::Red;
+    }
+    return blue > 2 * red ? Tint::Blue : Tint::None;
+}
+
+Tint TintOf(const CCamWnd* window) {
+    return window && !window->frame().isNull() ? TintOf(window->frame()) : Tint::None;
+}
+
 // The reference server, creating accounts at their first log-on, and two clients: ann and bob.
 class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << server.log().toStdString();
-        ann = std::make_unique<OvaloClient>("ann:pw", server.port());
-        bob = std::make_unique<OvaloClient>("bob:pw", server.port());
+        camPort = FreeCamPort();
+        ann = std::make_unique<OvaloClient>("ann:pw", server.port(), kAnnAddress, camPort,
+                                            kAnnPicture);
+        bob = std::make_unique<OvaloClient>("bob:pw", server.port(), kBobAddress, camPort,
+                                            kBobPicture);
     }
 
     void TearDown() override {
@@ -57,7 +107,25 @@ class EndToEndTest : public ::testing::Test {
         ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann", "bob"}));
     }
 
+    // The status line with which ann's broadcast answers a viewer from the given address.
+    QByteArray AnnsAnswerTo(const QString& viewerAddress) const {
+        QTcpSocket viewer;
+        viewer.bind(QHostAddress(viewerAddress));
+        viewer.connectToHost(QHostAddress(kAnnAddress), camPort);
+        viewer.write("GET / HTTP/1.0\r\n\r\n");
+        QByteArray answer;
+        (void)QTest::qWaitFor(
+            [&] {
+                answer += viewer.readAll();
+                return answer.contains("\r\n") ||
+                       viewer.state() == QAbstractSocket::UnconnectedState;
+            },
+            OvaloClient::kWaitMs);
+        return answer.left(answer.indexOf("\r\n"));
+    }
+
     TovrinProcess server{{QStringLiteral("--create-account-at-log-on")}};
+    quint16 camPort = 0;
     std::unique_ptr<OvaloClient> ann;
     std::unique_ptr<OvaloClient> bob;
 };
@@ -110,6 +178,51 @@ TEST_F(EndToEndTest, JoinRefusedByTheOwnerKeepsTheJoinerOut) {
     EXPECT_EQ(bob->membersCaption(), "Members In Room :");
     EXPECT_FALSE(bob->chatShown());
     EXPECT_EQ(ann->members(), QStringList{"ann"});
+}
+
+TEST_F(EndToEndTest, EachGridShowsTheOtherMembersCameraInCellOneAndItsOwnInCellZero) {
+    ASSERT_NO_FATAL_FAILURE(BobJoinsTheLobby());
+    struct View {
+        OvaloClient& client;
+        Tint own;
+        Tint other;
+    };
+    for (const View& view :
+         {View{*ann, Tint::Red, Tint::Blue}, View{*bob, Tint::Blue, Tint::Red}}) {
+        CamRegistry& cams = view.client.cams();
+        EXPECT_TRUE(Becomes([&] { return TintOf(cams.ownCamWindow()); }, view.own));
+        ASSERT_TRUE(Becomes([&] { return cams.camCount(); }, 1));
+        EXPECT_TRUE(Becomes([&] { return TintOf(cams.camWindows().at(0)); }, view.other));
+        EXPECT_EQ(view.client.encoderStatus(), "Encoding Status : Running");
+    }
+    EXPECT_EQ(ann->boxes.texts(), QStringList{kJoinQuestion});
+    EXPECT_TRUE(bob->boxes.boxes.empty());
+}
+
+TEST_F(EndToEndTest, LogOffStopsTheBroadcastAndTheNextLogOnStartsIt) {
+    ASSERT_TRUE(ann->LogOn());
+    ASSERT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : Running"));
+    ann->LogOffFromTheMenu();
+    EXPECT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : NotRunning"));
+    ASSERT_TRUE(ann->LogOn());
+    EXPECT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : Running"));
+    EXPECT_TRUE(ann->boxes.boxes.empty());
+}
+
+TEST_F(EndToEndTest, ABroadcastServesTheMembersOfItsRoomAndRefusesOthers) {
+    ASSERT_NO_FATAL_FAILURE(AnnOwnsTheLobbyAndBobSeesIt());
+    ASSERT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : Running"));
+    EXPECT_EQ(AnnsAnswerTo(kBobAddress), "HTTP/1.0 403 Forbidden");
+
+    ann->boxes.answers = {BoxAnswer::Yes};
+    bob->DoubleClickRoom(QStringLiteral("Lobby"));
+    ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann", "bob"}));
+    EXPECT_EQ(AnnsAnswerTo(kBobAddress), "HTTP/1.0 200 OK");
+    EXPECT_EQ(AnnsAnswerTo(QStringLiteral("127.0.0.3")), "HTTP/1.0 403 Forbidden");
+
+    bob->CreateRoom(QStringLiteral("Den"));
+    ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann"}));
+    EXPECT_EQ(AnnsAnswerTo(kBobAddress), "HTTP/1.0 403 Forbidden");
 }
 
 }  // namespace

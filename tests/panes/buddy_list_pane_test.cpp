@@ -13,8 +13,9 @@ class BuddyListTest : public ::testing::Test, public BuddySessionFixture {
     void AddMemberAsBuddy(const QString& name) {
         members.ClearMembers();
         members.AddMember(name);
-        SelectMember(0);
-        members.AddSelectedAsBuddy();
+        ChooseFromMenuOpenedBy(
+            [this] { RightClick(members.membersList()->viewport(), MemberRowCentre(0)); },
+            QStringLiteral("Add buddy to list"));
     }
 };
 
@@ -61,8 +62,7 @@ TEST_F(BuddyListTest, RemoveBuddyRewritesTheFileWithoutTheNameInAnyCase) {
     WriteFile(buddyFile(), "bob\r\ncarol\r\nCarol\r\n");
     ASSERT_TRUE(Serve("001#@&#Lobby"));
     ASSERT_TRUE(Serve("103#@&#bob<CF>YES#@&#Carol<CF>NO"));
-    SelectBuddy("Carol");
-    EXPECT_EQ(SentBy([&] { buddies.RemoveSelectedBuddy(); }), QList<QByteArray>{"19#@&#Carol"});
+    EXPECT_EQ(SentBy([&] { buddies.RemoveBuddy("Carol"); }), QList<QByteArray>{"19#@&#Carol"});
     EXPECT_EQ(ReadFile(buddyFile()), "bob\r\n");
     EXPECT_TRUE(Children(buddies.offlineGroup()).isEmpty());
     EXPECT_EQ(buddies.buddyNames(), QStringList{"bob"});
@@ -74,27 +74,24 @@ TEST_F(BuddyListTest, RemoveBuddyRewritesTheFileWithoutTheNameInAnyCase) {
 
 TEST_F(BuddyListTest, RemoveBuddyWithoutAFileLeavesAnEmptyOne) {
     ASSERT_TRUE(Serve("101#@&#bob"));
-    SelectBuddy("bob");
-    EXPECT_EQ(SentBy([&] { buddies.RemoveSelectedBuddy(); }), QList<QByteArray>{"19#@&#bob"});
+    EXPECT_EQ(SentBy([&] { buddies.RemoveBuddy("bob"); }), QList<QByteArray>{"19#@&#bob"});
     EXPECT_EQ(ReadFile(buddyFile()), "");
 }
 
 TEST_F(BuddyListTest, GroupNodesAreNeitherRemovedNorJoined) {
     ASSERT_TRUE(Serve("101#@&#pals online"));
     for (const QString& group : {QStringLiteral("PALS ONLINE"), QStringLiteral("PALS OFFLINE")}) {
-        SelectBuddy(group);
         EXPECT_TRUE(SentBy([&] {
-                        buddies.RemoveSelectedBuddy();
-                        buddies.JoinSelectedBuddy();
+                        buddies.RemoveBuddy(group);
+                        buddies.JoinBuddy(group);
                     }).isEmpty())
             << group.toStdString();
     }
     EXPECT_EQ(buddies.buddyTree()->topLevelItemCount(), 2);
 
     // A buddy named like a group in other letters cannot be joined but can be removed.
-    SelectBuddy("pals online");
-    EXPECT_TRUE(SentBy([&] { buddies.JoinSelectedBuddy(); }).isEmpty());
-    EXPECT_EQ(SentBy([&] { buddies.RemoveSelectedBuddy(); }),
+    EXPECT_TRUE(SentBy([&] { buddies.JoinBuddy("pals online"); }).isEmpty());
+    EXPECT_EQ(SentBy([&] { buddies.RemoveBuddy("pals online"); }),
               QList<QByteArray>{"19#@&#pals online"});
 }
 
@@ -103,12 +100,10 @@ TEST_F(BuddyListTest, JoinBuddyLeavesTheRoomUnlessTheBuddyIsInIt) {
     ASSERT_TRUE(Serve("103#@&#bob<CF>YES#@&#carol<CF>YES"));
     ui.log.calls.clear();
 
-    SelectBuddy("bob");
-    EXPECT_TRUE(SentBy([&] { buddies.JoinSelectedBuddy(); }).isEmpty());
+    EXPECT_TRUE(SentBy([&] { buddies.JoinBuddy("bob"); }).isEmpty());
     EXPECT_EQ(members.membersList()->RowCount(), 2);
 
-    SelectBuddy("carol");
-    EXPECT_EQ(SentBy([&] { buddies.JoinSelectedBuddy(); }), QList<QByteArray>{"17#@&#carol"});
+    EXPECT_EQ(SentBy([&] { buddies.JoinBuddy("carol"); }), QList<QByteArray>{"17#@&#carol"});
     EXPECT_EQ(members.membersList()->RowCount(), 0);
     EXPECT_EQ(ui.log.calls, QStringList{"CloseAllCamViews"});
 }
@@ -151,6 +146,21 @@ TEST_F(BuddyListTest, WatchersAreAppendedOnlyAsSingleLines) {
     EXPECT_EQ(ReadFile(watcherFile()), "wanda\r\nwes\r\n");
 }
 
+TEST_F(BuddyListTest, AUserNameInOtherLettersUsesTheFilesAlreadyThere) {
+    const QString lowerCaseBuddies = buddyFile();
+    WriteFile(lowerCaseBuddies, "bob\r\n");
+    WriteFile(watcherFile(), "wes\r\n");
+    session.userName = QStringLiteral("Ann");
+    const int before = int(server.received().size());
+    ASSERT_TRUE(Serve("001#@&#Lobby"));
+    ASSERT_TRUE(server.WaitForMessages(before + 2));
+    EXPECT_EQ(server.received().mid(before), (QList<QByteArray>{"8#@&#bob#@&#", "7#@&#wes#@&#"}));
+
+    AddMemberAsBuddy("eve");
+    EXPECT_EQ(ReadFile(lowerCaseBuddies), "bob\r\neve\r\n");
+    EXPECT_EQ(QDir(paths.dataFolder()).entryList(QDir::Files).size(), 2);
+}
+
 TEST_F(BuddyListTest, AHostileUserNameKeepsTheFilesInsideTheDataFolder) {
     session.userName = QStringLiteral("../..\\up/x\n");
     AddMemberAsBuddy("eve");
@@ -167,6 +177,61 @@ TEST_F(BuddyListTest, AHostileUserNameKeepsTheFilesInsideTheDataFolder) {
         EXPECT_TRUE(file.startsWith(QStringLiteral("data/"))) << file.toStdString();
         EXPECT_EQ(file.count(QLatin1Char('/')), 1) << file.toStdString();
     }
+}
+
+TEST_F(BuddyListTest, TheBuddyMenuActsOnTheBuddyItOpenedForWhateverTheTreeDoesMeanwhile) {
+    const struct {
+        const char* entry;
+        QByteArray sent;
+    } cases[] = {{"Remove Buddy", "19#@&#bob"}, {"Join Buddy", "17#@&#bob"}};
+    for (const auto& command : cases) {
+        WriteFile(buddyFile(), "bob\r\ncarol\r\n");
+        ASSERT_TRUE(Serve("001#@&#Lobby"));
+        ASSERT_TRUE(Serve("103#@&#bob<CF>YES#@&#carol<CF>YES"));
+        QWidget* viewport = buddies.buddyTree()->viewport();
+        const QPoint bob = buddies.buddyTree()->visualItemRect(BuddyEntry("bob")).center();
+        EXPECT_EQ(SentBy([&] {
+                      ChooseFromMenuOpenedBy([&] { RightClick(viewport, bob); }, command.entry,
+                                             [this] { Serve("102#@&#bob"); });
+                  }),
+                  QList<QByteArray>{command.sent})
+            << command.entry;
+        EXPECT_EQ(Children(buddies.onlineGroup()), QStringList{"carol"}) << command.entry;
+    }
+    EXPECT_EQ(ReadFile(buddyFile()), "bob\r\ncarol\r\n");
+}
+
+TEST_F(BuddyListTest, MenuKeyAndShiftF10OpenTheBuddyMenuForTheCurrentEntry) {
+    ASSERT_TRUE(Serve("103#@&#bob<CF>YES#@&#carol<CF>YES"));
+    QTreeWidget* tree = buddies.buddyTree();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& menuKey : keys) {
+        tree->setCurrentItem(BuddyEntry("carol"));
+        const QList<QByteArray> sent = SentBy([&] {
+            ChooseFromMenuOpenedBy([&] { QTest::keyClick(tree, menuKey.key, menuKey.modifiers); },
+                                   QStringLiteral("Join Buddy"));
+        });
+        EXPECT_EQ(sent, QList<QByteArray>{"17#@&#carol"}) << menuKey.key;
+    }
+}
+
+TEST_F(BuddyListTest, TheTreeDrawsLinesAtItsRoot) {
+    QTreeWidget* tree = buddies.buddyTree();
+    const QRect online = tree->visualItemRect(buddies.onlineGroup());
+    const QRect offline = tree->visualItemRect(buddies.offlineGroup());
+    const QImage drawn = tree->viewport()->grab().toImage();
+    const int x = tree->indentation() / 2;
+    const QColor background = tree->palette().color(QPalette::Base);
+    int linePixels = 0;
+    for (int y = online.bottom() - 1; y <= offline.top() + 1; ++y) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            linePixels += drawn.pixelColor(x + dx, y) != background ? 1 : 0;
+        }
+    }
+    EXPECT_GT(linePixels, 0);
 }
 
 TEST_F(BuddyListTest, TheBuddyMenuOpensOnlyForAPointerRequestInsideTheTree) {

@@ -50,28 +50,61 @@ struct BuddySessionFixture : LoggedOnFixture {
         return texts;
     }
 
-    void SelectBuddy(const QString& text) {
+    QTreeWidgetItem* BuddyEntry(const QString& text) const {
         const auto found = buddies.buddyTree()->findItems(
             text, Qt::MatchFixedString | Qt::MatchCaseSensitive | Qt::MatchRecursive);
-        buddies.buddyTree()->clearSelection();
-        if (!found.isEmpty()) {
-            found.first()->setSelected(true);
-        }
+        return found.value(0);
     }
 
-    void SelectMember(int row) {
-        members.membersList()->clearSelection();
-        members.membersList()->selectRow(row);
+    QPoint MemberRowCentre(int row) const {
+        CInfoListCtrl* list = members.membersList();
+        return list->visualRect(list->model()->index(row, 0)).center();
     }
 
     CMembersPane members;
     ServerSession connection{settings, paths, session,
                              SessionPorts{boxes, ui, ui, members, ui, ui, ui}};
     CBuddyListPane buddies{paths, session, connection, boxes, members, ui};
-    ServerDispatcher dispatcher{
-        settings, paths, session,
-        DispatchPorts{ui, members, buddies, ui, ui, ui, ui, boxes, connection, ui}};
+    ServerDispatcher dispatcher{settings, paths, session,
+                                DispatchPorts{ui, members, buddies, ui, ui, ui, ui, boxes,
+                                              connection, connection, connection.names()}};
 };
+
+// A right click at the widget's point, sent to its window as a user's click arrives, so
+// that the window makes the press and the context-menu request from it.
+inline void RightClick(QWidget* target, const QPoint& localPos) {
+    QWidget* top = target->window();
+    if (!QTest::qWaitForWindowExposed(top)) {
+        return;
+    }
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, target->mapTo(top, localPos));
+}
+
+// Chooses an entry of the context menu that `open` shows, with the keyboard on the open
+// menu, after running whileOpen while the menu is up. Returns whether the entry was chosen.
+inline bool ChooseFromMenuOpenedBy(const std::function<void()>& open, const QString& entry,
+                                   const std::function<void()>& whileOpen = {}) {
+    bool looked = false;
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        looked = true;
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            return;
+        }
+        if (whileOpen) {
+            whileOpen();
+        }
+        for (qsizetype step = 0; step < menu->actions().size() && !chosen; ++step) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            chosen = menu->activeAction() && menu->activeAction()->text() == entry;
+        }
+        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    open();
+    QTest::qWaitFor([&] { return looked; }, 2000);
+    return chosen;
+}
 
 // The entries of the context menu that a request to the widget opens, as "text" or
 // "text (greyed)"; empty when no menu opens. The menu is closed again at once.

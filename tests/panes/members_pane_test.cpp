@@ -23,20 +23,55 @@ TEST_F(MembersPaneTest, FollowsTheRoomAsTheServerReportsIt) {
     EXPECT_EQ(members.membersList()->RowTexts(), (QStringList{"Anna", "<b>eve</b>"}));
 }
 
-TEST_F(MembersPaneTest, MenuCommandsActOnTheFirstSelectedRowOnly) {
+TEST_F(MembersPaneTest, OnAnEmptyPlaceTheMenuActsOnTheFirstSelectedRowIfAny) {
     QSignalSpy buddyRequests(&members, &CMembersPane::addBuddyRequested);
     QSignalSpy complaints(&members, &CMembersPane::complaintRequested);
     members.AddMember(QStringLiteral("bob"));
     members.AddMember(QStringLiteral("carol"));
+    QWidget* viewport = members.membersList()->viewport();
+    const QPoint belowTheRows(20, viewport->height() - 5);
 
-    members.AddSelectedAsBuddy();
-    members.PostComplaintOnSelected();
+    for (const QString& entry : {"Add buddy to list", "Post Compaint Against User"}) {
+        EXPECT_TRUE(ChooseFromMenuOpenedBy([&] { RightClick(viewport, belowTheRows); }, entry));
+    }
     EXPECT_EQ(buddyRequests.count() + complaints.count(), 0);
 
     members.membersList()->selectAll();
-    members.PostComplaintOnSelected();
+    EXPECT_TRUE(ChooseFromMenuOpenedBy([&] { RightClick(viewport, belowTheRows); },
+                                       QStringLiteral("Post Compaint Against User")));
     ASSERT_EQ(complaints.count(), 1);
     EXPECT_EQ(complaints.first().first().toString(), "bob");
+}
+
+TEST_F(MembersPaneTest, TheMenuActsOnTheMemberItOpenedForEvenWhenTheMemberLeaves) {
+    QSignalSpy buddyRequests(&members, &CMembersPane::addBuddyRequested);
+    ASSERT_TRUE(Serve("105#@&#bob!(^)!10.0.0.5#@&#carol!(^)!10.0.0.6"));
+    EXPECT_TRUE(ChooseFromMenuOpenedBy(
+        [this] { RightClick(members.membersList()->viewport(), MemberRowCentre(0)); },
+        QStringLiteral("Add buddy to list"), [this] { Serve("107#@&#bob"); }));
+    EXPECT_EQ(members.membersList()->RowTexts(), QStringList{"carol"});
+    ASSERT_EQ(buddyRequests.count(), 1);
+    EXPECT_EQ(buddyRequests.first().first().toString(), "bob");
+}
+
+TEST_F(MembersPaneTest, MenuKeyAndShiftF10OpenTheUserMenuForTheCurrentRow) {
+    QSignalSpy complaints(&members, &CMembersPane::complaintRequested);
+    members.AddMember(QStringLiteral("bob"));
+    members.AddMember(QStringLiteral("carol"));
+    CInfoListCtrl* list = members.membersList();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& menuKey : keys) {
+        EXPECT_TRUE(
+            ChooseFromMenuOpenedBy([&] { QTest::keyClick(list, menuKey.key, menuKey.modifiers); },
+                                   QStringLiteral("Post Compaint Against User")))
+            << menuKey.key;
+    }
+    ASSERT_EQ(complaints.count(), 2);
+    EXPECT_EQ(complaints.at(1).first().toString(), "carol");
 }
 
 TEST_F(MembersPaneTest, TheUserMenuOpensOnlyForAPointerRequestInsideTheList) {

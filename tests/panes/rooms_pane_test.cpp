@@ -91,6 +91,24 @@ TEST_F(RoomsPaneTest, DoubleClickOnARoomJoinsItAndSwitchesToTheMembersPage) {
                            "SetMembersCaption Waiting...", "ShowPage 1"}));
 }
 
+TEST_F(RoomsPaneTest, EnterOnARoomJoinsItAsTheDoubleClickDoes) {
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        ui.sent.clear();
+        ui.log.calls.clear();
+        pane.ReplaceRoomList({"001", "Lobby", "Games"});
+        CInfoListCtrl* list = pane.roomsList();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(ui.sent, QStringList{"2#@&#Games"}) << enter;
+        EXPECT_EQ(ui.log.calls,
+                  (QStringList{"ClearMembers", "CloseAllCamViews", "HidePage 0",
+                               "SelectTabQuietly 1", "SetMembersCaption Waiting...", "ShowPage 1"}))
+            << enter;
+    }
+}
+
 TEST_F(RoomsPaneTest, DoubleClickBelowTheRowsEmptiesMembersAndCamsOnly) {
     pane.ReplaceRoomList({"001", "Lobby"});
     CInfoListCtrl* list = pane.roomsList();

@@ -22,6 +22,8 @@ struct LoggedOnFixture : SessionFixture {
 
     void Attach(ServerSession& connection, ServerDispatcher& dispatcher) {
         attached = &connection;
+        QObject::connect(&connection, &ServerSession::connectionClosed, &dispatcher,
+                         &ServerDispatcher::OnConnectionClosed);
         connection.socket().SetMessageHandler([this, &dispatcher](std::string_view text) {
             dispatcher.DispatchServerMessage(text);
             ++dispatched;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "session/file_paths.h"
+#include "session/log_on_retry.h"
 #include "session/message_sender.h"
 #include "session/session_state.h"
 #include "session/settings.h"
 #include "session/ui_ports.h"
+#include "session/wire_text.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_box_service.h"
 
@@ -32,6 +34,7 @@ class RecordingUi : public RoomsList,
                     public ColumnSwitch,
                     public PeerChatWindows,
                     public LogOnPrompt,
+                    public LogOnRetry,
                     public MessageSender {
   public:
     void ReplaceRoomList(const QStringList& parts) override {
@@ -50,6 +53,9 @@ class RecordingUi : public RoomsList,
     void SendBuddyList() override { log.Add("SendBuddyList"); }
     void SendWatcherList() override { log.Add("SendWatcherList"); }
     void AppendHistory(const QString& line) override { log.Add("AppendHistory " + line); }
+    void AppendRoomLine(const QString& sender, const QString& text) override {
+        log.Add("AppendRoomLine " + sender + " " + text);
+    }
     void ShowChatWindow() override {
         chatShown = true;
         log.Add("ShowChatWindow");
@@ -93,11 +99,13 @@ class RecordingUi : public RoomsList,
         peerSockets.emplace_back(socket);
         log.Add("OpenPeerChat " + address + " " + name);
     }
-    bool AskForLogOn() override {
+    LogOnAnswer AskForLogOn() override {
         ++logOnPrompts;
-        return onLogOnPrompt ? onLogOnPrompt() : false;
+        return onLogOnPrompt ? onLogOnPrompt() : LogOnAnswer{};
     }
+    void RetryLogOn() override { log.Add("RetryLogOn"); }
     void SendToServer(const std::string& text) override { sent << QString::fromStdString(text); }
+    std::string WireBytes(const QString& text) const override { return names.ToWire(text); }
 
     CallLog log;
     QStringList sent;
@@ -107,7 +115,8 @@ class RecordingUi : public RoomsList,
     EncoderRunState encoderState = EncoderRunState::Stopped;
     std::vector<std::unique_ptr<QTcpSocket>> peerSockets;
     int logOnPrompts = 0;
-    std::function<bool()> onLogOnPrompt;
+    std::function<LogOnAnswer()> onLogOnPrompt;
+    WireNames names;
 };
 
 // A working directory and data folder of its own, with settings in an INI file there.
@@ -116,6 +125,8 @@ struct SessionFixture {
         : previousDir(QDir::currentPath()), settings(folder.filePath(QStringLiteral("test.ini"))) {
         QDir::setCurrent(folder.path());
         settings.setValue(setting_keys::kDataFolder, folder.filePath(QStringLiteral("data")));
+        settings.setValue(setting_keys::kFavoritesFolder,
+                          folder.filePath(QStringLiteral("Favorites")));
         settings.setValue(setting_keys::kConnectTimeoutMs, 2000);
         settings.setValue(setting_keys::kWatcherListDelayMs, 20);
     }

@@ -7,6 +7,7 @@
 
 #include "recording_ports.h"
 #include "session/server_dispatcher.h"
+#include "session/server_hosts.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using namespace std::string_literals;
 class DispatchTest : public ::testing::Test, public SessionFixture {
   protected:
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, ui, ui, ui, ui, ui, ui, boxes, ui, ui}};
+                                DispatchPorts{ui, ui, ui, ui, ui, ui, ui, boxes, ui, ui, ui.names}};
 
     QStringList Dispatch(const std::string& text) {
         ui.log.calls.clear();
@@ -53,7 +54,7 @@ TEST_F(DispatchTest, EachCodeDrivesItsOperations) {
         {"109#@&#Chess", {"AddRoom Chess"}},
         {"110#@&#Chess", {"RemoveRoom Chess"}},
         {"116#@&#Chess", {"SetMembersCaption Members In Room :", "RemoveRoom Chess"}},
-        {"113#@&#bob#@&#hi#@&#there", {"ShowChatWindow", "AppendHistory bob==>hi"}},
+        {"113#@&#bob#@&#hi#@&#there", {"ShowChatWindow", "AppendRoomLine bob hi"}},
         {"104#@&#x", {}},
         {"", {}},
         {"1", {}},
@@ -68,7 +69,7 @@ TEST_F(DispatchTest, EachCodeDrivesItsOperations) {
 
 TEST_F(DispatchTest, RoomTextLineAppendsWithoutReshowingAnOpenWindow) {
     ui.chatShown = true;
-    EXPECT_EQ(Dispatch("113#@&#ann#@&#hello"), QStringList{"AppendHistory ann==>hello"});
+    EXPECT_EQ(Dispatch("113#@&#ann#@&#hello"), QStringList{"AppendRoomLine ann hello"});
 }
 
 TEST_F(DispatchTest, ServerBoxesCarryTheirTextsAndCaptions) {
@@ -167,11 +168,51 @@ TEST_F(DispatchTest, ServerHostsAppendsSingleLineFieldsInOrder) {
     EXPECT_EQ(ReadFile(path("hosts.txt")), "first.example\r\na.example\r\nb.example\r\n");
 }
 
+struct HostsCase {
+    const char* label;
+    QByteArray before;
+    std::string message;
+    QByteArray after;
+};
+
+class ServerHostsTest : public DispatchTest, public ::testing::WithParamInterface<HostsCase> {};
+
+TEST_P(ServerHostsTest, AppendsOnANewLineOnlyHostsNotListedYet) {
+    WriteFile(path("hosts.txt"), GetParam().before);
+    Dispatch(GetParam().message);
+    EXPECT_EQ(ReadFile(path("hosts.txt")), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ServerHostsTest,
+    ::testing::Values(HostsCase{"LastLineWithoutLineEnd", "127.0.0.1", "119#@&#h2.example",
+                                "127.0.0.1\r\nh2.example\r\n"},
+                      HostsCase{"AlreadyListedIgnoringCase", "H2.Example\n",
+                                "119#@&#h2.example#@&#h3.example", "H2.Example\nh3.example\r\n"},
+                      HostsCase{"RepeatedWithinTheMessage", "", "119#@&#a.example#@&#A.EXAMPLE",
+                                "a.example\r\n"},
+                      HostsCase{"EmptyFile", "", "119#@&#a.example", "a.example\r\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DispatchTest, ServerHostsStopsAtSixtyFourHosts) {
+    WriteFile(path("hosts.txt"), "127.0.0.1\r\n");
+    std::string hosts = "119";
+    for (int i = 0; i < 100; ++i) {
+        hosts += "#@&#h" + std::to_string(i) + ".example";
+    }
+    Dispatch(hosts);
+    Dispatch(hosts);
+    Dispatch("119#@&#late.example");
+    const auto lines = ReadFile(path("hosts.txt")).split('\n');
+    ASSERT_EQ(lines.size(), kMaxServerHosts + 1);
+    EXPECT_EQ(lines.at(kMaxServerHosts - 1), "h62.example\r");
+}
+
 TEST_F(DispatchTest, LogOnFailedTellsTheUserAndOffersTheDialog) {
     Dispatch("1006");
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Log on failed, please check your user name and password");
-    EXPECT_EQ(ui.logOnPrompts, 1);
+    EXPECT_TRUE(ui.log.calls.contains("RetryLogOn"));
 }
 
 TEST_F(DispatchTest, PeerChatOpenMakesOneWindowPerSucceededConnect) {

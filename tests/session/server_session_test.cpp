@@ -76,8 +76,9 @@ TEST_F(ServerSessionTest, AsksForTheLogOnUntilTheFileHoldsALine) {
     ui.onLogOnPrompt = [&] {
         if (ui.logOnPrompts == 2) {
             LogOnFile(paths).Write("bob", "");
+            return LogOnAnswer{.choice = LogOnAnswer::Choice::Ok, .credentialsLine = "bob:"};
         }
-        return ui.logOnPrompts == 2;
+        return LogOnAnswer{};
     };
     ASSERT_TRUE(LogOnAndWait());
     EXPECT_EQ(ui.logOnPrompts, 2);
@@ -150,6 +151,22 @@ TEST_F(ServerSessionTest, ASecondLogOnWhileOnlineDoesNotReconnect) {
     connection.SendToServer("18#@&#hi");
     ASSERT_TRUE(server.WaitForMessages(2));
     EXPECT_EQ(server.received(), (QList<QByteArray>{"1#@&#ann:pw", "18#@&#hi"}));
+}
+
+TEST_F(ServerSessionTest, ConnectsFromTheLocalAddressWhenOneIsSet) {
+    WriteFile("hosts.txt", "127.0.0.1\n");
+    WriteFile("username.txt", "ann:pw\n");
+    settings.setValue(setting_keys::kLocalAddress, QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(LogOnAndWait());
+    ASSERT_TRUE(server.WaitForClient());
+    EXPECT_EQ(server.newestClientAddress(), QHostAddress(QStringLiteral("127.0.0.2")));
+
+    connection.LogOff();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.online; }, 5000));
+    settings.setValue(setting_keys::kLocalAddress, QString());
+    ASSERT_TRUE(LogOnAndWait());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() > 0; }, 5000));
+    EXPECT_EQ(server.newestClientAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
 }
 
 }  // namespace

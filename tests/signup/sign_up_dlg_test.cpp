@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include "session/settings.h"
 #include "signup/sign_up_dlg.h"
 #include "signup/sign_up_socket.h"
+#include "tests/support/box_user.h"
 #include "tests/support/fake_chat_server.h"
 #include "tests/support/recording_box_service.h"
 
@@ -271,6 +273,38 @@ TEST_F(SignUpTest, RefusedSignUpCanBeRetriedOnTheSameConnection) {
     EXPECT_EQ(boxes_.texts(), QStringList({kRefused, kSuccess}));
     EXPECT_EQ(ReadFile("username.txt"), "free:pw2\r\n");
     EXPECT_EQ(server_.clientCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A reply that arrives while the box of an earlier one is open is handed out at once.
+TEST(SignUpSocketTest, ReplyArrivingWhileABoxIsOpenIsHandedOutAtOnce) {
+    FakeChatServer server;
+    CSignUpSocket socket(200);
+    QList<bool> replies;
+    bool secondWhileOpen = false;
+    QObject::connect(&socket, &CSignUpSocket::replyReceived, [&](bool accepted) {
+        replies << accepted;
+        if (replies.size() == 1) {
+            QMessageBox box;
+            box.exec();
+        }
+    });
+    BoxUser user;
+    user.When(&BoxUser::BoxIsOpen, [&] { server.SendMessage("390"); })
+        .When([&] { return replies.size() == 2; },
+              [&] {
+                  secondWhileOpen = BoxUser::BoxIsOpen();
+                  BoxUser::Answer(QMessageBox::Ok);
+              });
+    socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), server.port());
+    ASSERT_TRUE(server.WaitForClient());
+    server.SendMessage("391");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return user.done() && !BoxUser::BoxIsOpen(); }, 10000));
+    EXPECT_TRUE(secondWhileOpen);
+    EXPECT_EQ(replies, QList<bool>({false, true}));
 }
 
 }  // namespace

@@ -58,3 +58,7 @@ void FakeChatServer::OnReadyRead(QTcpSocket* client) {
         emit messageReceived(message);
     }
 }
+
+QHostAddress FakeChatServer::newestClientAddress() const {
+    return clients_.isEmpty() || !clients_.last() ? QHostAddress() : clients_.last()->peerAddress();
+}

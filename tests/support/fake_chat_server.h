@@ -26,6 +26,8 @@ class FakeChatServer : public QObject {
     bool WaitForMessages(int count, int timeoutMs = 5000);
     bool WaitForClient(int timeoutMs = 5000);
     int clientCount() const;
+    // The address the newest client connected from.
+    QHostAddress newestClientAddress() const;
 
     // Writes raw bytes, as given, to the newest client (several messages, or half of one).
     void SendRaw(const QByteArray& bytes);

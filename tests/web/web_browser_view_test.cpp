@@ -59,6 +59,34 @@ TEST_F(WebBrowserViewTest, LoadsLocalPagesAndGoesBack) {
                                         "SetActiveView", "ShowWebColumn", "SetActiveView"}));
 }
 
+TEST_F(WebBrowserViewTest, LinksAndScriptsAskingForANewWindowOpenInTheView) {
+    const QByteArray fill = "style='display:block;width:100vw;height:100vh;margin:0'";
+    const struct {
+        QByteArray page;
+        QByteArray body;
+        QString opened;
+    } cases[] = {
+        {"/link", "<body style='margin:0'><a target=_blank href=/two " + fill + ">two</a>",
+         pages.url("/two").toString()},
+        {"/script",
+         "<body style='margin:0'><button onclick=\"window.open('/three')\" " + fill +
+             ">three</button>",
+         pages.url("/three").toString()},
+    };
+    for (const auto& link : cases) {
+        pages.SetBody(link.page, link.body);
+        ASSERT_EQ(LoadedBy([&] { view.Navigate2(pages.url(link.page).toString()); }),
+                  pages.url(link.page).toString());
+        QWidget* surface = view.focusProxy();
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(LoadedBy([&] {
+                      QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+                  }),
+                  link.opened)
+            << link.page.toStdString();
+    }
+}
+
 TEST(WebBrowserViewDefaults, BuiltInStartPageLoadsOffline) {
     QTemporaryDir folder;
     Settings settings(folder.filePath(QStringLiteral("test.ini")));

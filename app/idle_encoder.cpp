@@ -1,7 +1,0 @@
-#include "app/idle_encoder.h"
-
-void IdleEncoder::StartBroadcast() {}
-void IdleEncoder::StopBroadcast() {}
-EncoderRunState IdleEncoder::GetEncoderRunState() const {
-    return EncoderRunState::Stopped;
-}

@@ -1,0 +1,226 @@
+// The camera grid on loopback, with real players fed by a served test stream:
+// - first frame: from OpenCamView to the first paint of the cell with a picture, over
+//   openings spread over the keyframe interval (the stream runs; a new viewer waits for the
+//   next keyframe, at most 1 s away);
+// - capture to display: the test source stamps each picture with the monotonic clock as
+//   24 black and white blocks; when the cell paints, the stamp is read back from its picture
+//   and taken from the clock;
+// - six cells at once: the grid's CPU seconds per 10 s (the process's CPU time with the six
+//   players minus the same time with the stream alone) and the UI thread's longest gap
+//   between 1 ms timer ticks.
+#include <gst/gst.h>
+#include <sys/resource.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "session/settings.h"
+#include "tests/support/recording_box_service.h"
+#include "tests/support/webm_test_stream.h"
+#include "webcam/cam_registry.h"
+#include "webcam/cam_wnd.h"
+#include "webcam/gst_cam_player.h"
+#include "webcam/yarnlet_view.h"
+
+namespace {
+
+constexpr int kOpenings = 20;
+constexpr int kStampBits = 24;
+constexpr int kStampBlock = 16;
+constexpr int kBlocksPerRow = 176 / kStampBlock;
+constexpr int kLatencySeconds = 10;
+constexpr int kLoadSeconds = 10;
+
+qint64 NowMs() {
+    return g_get_monotonic_time() / 1000;
+}
+
+// Writes the capture time into the luma plane of an I420 picture, one block per bit.
+GstPadProbeReturn StampPicture(GstPad*, GstPadProbeInfo* info, gpointer) {
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        return GST_PAD_PROBE_OK;
+    }
+    const quint32 stamp = quint32(NowMs()) & ((1u << kStampBits) - 1);
+    for (int bit = 0; bit < kStampBits; ++bit) {
+        const guint8 luma = (stamp >> bit) & 1 ? 235 : 16;
+        const int left = (bit % kBlocksPerRow) * kStampBlock;
+        const int top = (bit / kBlocksPerRow) * kStampBlock;
+        for (int y = top; y < top + kStampBlock; ++y) {
+            std::fill_n(map.data + y * 176 + left, kStampBlock, luma);
+        }
+    }
+    gst_buffer_unmap(buffer, &map);
+    return GST_PAD_PROBE_OK;
+}
+
+quint32 ReadStamp(const QImage& picture) {
+    quint32 stamp = 0;
+    for (int bit = 0; bit < kStampBits; ++bit) {
+        const int x = (bit % kBlocksPerRow) * kStampBlock + kStampBlock / 2;
+        const int y = (bit / kBlocksPerRow) * kStampBlock + kStampBlock / 2;
+        if (qGray(picture.pixel(x, y)) > 128) {
+            stamp |= 1u << bit;
+        }
+    }
+    return stamp;
+}
+
+// Calls back on each paint of a watched window, before the window paints.
+class PaintWatch : public QObject {
+  public:
+    explicit PaintWatch(std::function<void(CCamWnd&)> onPaint) : onPaint_(std::move(onPaint)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            onPaint_(*static_cast<CCamWnd*>(watched));
+        }
+        return false;
+    }
+
+  private:
+    std::function<void(CCamWnd&)> onPaint_;
+};
+
+struct Column {
+    explicit Column(quint16 port) {
+        settings.setValue(setting_keys::kCamStreamPort, port);
+        view.resize(740, 480);
+        view.show();
+        grid.SetCamViewerUserName(QStringLiteral("ann"));
+    }
+
+    QTemporaryDir folder;
+    Settings settings{folder.filePath(QStringLiteral("settings.ini"))};
+    RecordingBoxService boxes;
+    CYarnletView view{settings, boxes, &GstCamPlayer::Create, nullptr};
+    CamRegistry& grid = view.camRegistry();
+};
+
+void PrintSpread(const char* what, std::vector<qint64> values) {
+    if (values.empty()) {
+        std::printf("%s: no samples\n", what);
+        return;
+    }
+    std::sort(values.begin(), values.end());
+    std::printf("%s: min %lld ms, median %lld ms, p95 %lld ms, max %lld ms (%zu samples)\n", what,
+                values.front(), values[values.size() / 2], values[values.size() * 95 / 100],
+                values.back(), values.size());
+}
+
+void MeasureFirstFrame(Column& column) {
+    std::vector<qint64> delays;
+    for (int opening = 0; opening < kOpenings; ++opening) {
+        QElapsedTimer clock;
+        qint64 painted = -1;
+        PaintWatch watch([&](CCamWnd& window) {
+            if (painted < 0 && !window.frame().isNull()) {
+                painted = clock.elapsed();
+            }
+        });
+        clock.start();
+        column.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
+        column.grid.camWindows().at(0)->installEventFilter(&watch);
+        (void)QTest::qWaitFor([&] { return painted >= 0; }, 5000);
+        if (painted >= 0) {
+            delays.push_back(painted);
+        }
+        column.grid.CloseAllCamViews();
+        // Openings spread over the keyframe interval rather than locked to it.
+        QTest::qWait(100 + opening * 397 % 1000);
+    }
+    PrintSpread("first frame painted after OpenCamView", delays);
+}
+
+void MeasureLatency(Column& column) {
+    std::vector<qint64> latencies;
+    PaintWatch watch([&](CCamWnd& window) {
+        if (!window.frame().isNull()) {
+            const quint32 now = quint32(NowMs()) & ((1u << kStampBits) - 1);
+            latencies.push_back(
+                qint64((now - ReadStamp(window.frame())) & ((1u << kStampBits) - 1)));
+        }
+    });
+    column.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
+    column.grid.camWindows().at(0)->installEventFilter(&watch);
+    QTest::qWait(kLatencySeconds * 1000);
+    column.grid.CloseAllCamViews();
+    PrintSpread("capture to display", latencies);
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Serves events for the given time; returns the CPU seconds spent and the longest gap
+// between ticks of a 1 ms timer on the UI thread.
+std::pair<double, qint64> RunFor(int seconds) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    const double before = CpuSeconds();
+    clock.start();
+    tick.start();
+    QTest::qWait(seconds * 1000);
+    return {CpuSeconds() - before, longest};
+}
+
+void MeasureSixCells(Column& column) {
+    const auto [streamOnly, streamGap] = RunFor(kLoadSeconds);
+    column.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("ann"));
+    for (const char* name : {"bob", "cid", "dan", "eve", "fay"}) {
+        column.grid.OpenCamView(QStringLiteral("127.0.0.1"), QString::fromLatin1(name));
+    }
+    QTest::qWait(1500);
+    const auto [withGrid, gridGap] = RunFor(kLoadSeconds);
+    std::printf("six cells: grid CPU %.2f s per 10 s (stream alone %.2f s, with grid %.2f s)\n",
+                (withGrid - streamOnly) * 10.0 / kLoadSeconds, streamOnly, withGrid);
+    std::printf("six cells: UI thread longest gap %lld ms (stream alone %lld ms)\n", gridGap,
+                streamGap);
+    column.grid.CloseAllCamViews();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    WebmTestStream stream(
+        QStringLiteral("videotestsrc is-live=true pattern=black ! "
+                       "video/x-raw,format=I420,width=176,height=144,"
+                       "framerate=15/1 ! identity name=stamp"));
+    if (!stream.isServing()) {
+        std::fprintf(stderr, "the test stream could not be started\n");
+        return 1;
+    }
+    GstElement* stamp = stream.element("stamp");
+    GstPad* stampOut = gst_element_get_static_pad(stamp, "src");
+    gst_pad_add_probe(stampOut, GST_PAD_PROBE_TYPE_BUFFER, StampPicture, nullptr, nullptr);
+    gst_object_unref(stampOut);
+    gst_object_unref(stamp);
+
+    Column column(stream.port());
+    QTest::qWait(1000);
+    MeasureFirstFrame(column);
+    MeasureLatency(column);
+    MeasureSixCells(column);
+    return 0;
+}

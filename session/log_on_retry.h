@@ -1,0 +1,9 @@
+#pragma once
+
+// Logs on again after the server has refused the log-on: asks for the log-on line, then
+// sends it on the open connection, or connects anew when the connection has closed.
+class LogOnRetry {
+  public:
+    virtual ~LogOnRetry() = default;
+    virtual void RetryLogOn() = 0;
+};

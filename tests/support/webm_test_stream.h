@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QTcpServer>
+#include <vector>
+
+typedef struct _GstElement GstElement;
+
+// A camera stream for tests and benchmarks: test sources encoded to VP8 and Opus in
+// streamable WebM, served over HTTP on 127.0.0.1 and a free port to every client that asks.
+class WebmTestStream : public QObject {
+    Q_OBJECT
+  public:
+    // The sources are pipeline descriptions ending in raw video and raw audio.
+    explicit WebmTestStream(
+        const QString& videoSource = QStringLiteral("videotestsrc is-live=true pattern=ball"),
+        const QString& audioSource = QStringLiteral("audiotestsrc is-live=true"));
+    ~WebmTestStream() override;
+
+    // Whether the pipeline runs and the port listens.
+    bool isServing() const { return pipeline_ && server_.isListening(); }
+    quint16 port() const { return server_.serverPort(); }
+    // An element of the sources by its name, or null; the caller unrefs it.
+    GstElement* element(const char* name) const;
+
+  private:
+    void OnNewConnection();
+
+    QTcpServer server_;
+    GstElement* pipeline_ = nullptr;
+    GstElement* sink_ = nullptr;
+    std::vector<int> viewers_;
+};

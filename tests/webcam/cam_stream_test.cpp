@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "session/settings.h"
+#include "tests/support/recording_box_service.h"
+#include "tests/support/webm_test_stream.h"
+#include "webcam/cam_registry.h"
+#include "webcam/cam_wnd.h"
+#include "webcam/gst_cam_player.h"
+#include "webcam/yarnlet_view.h"
+
+namespace {
+
+constexpr int kStreamWaitMs = 10000;
+
+// The camera column with real players, for the user ann.
+struct LiveColumn {
+    LiveColumn() {
+        column.resize(740, 480);
+        column.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&column));
+        grid.SetCamViewerUserName(QStringLiteral("ann"));
+    }
+
+    QTemporaryDir folder;
+    Settings settings{folder.filePath(QStringLiteral("settings.ini"))};
+    RecordingBoxService boxes;
+    CYarnletView column{settings, boxes, &GstCamPlayer::Create, nullptr};
+    CamRegistry& grid = column.camRegistry();
+};
+
+int DistinctColours(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    return int(colours.size());
+}
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 ClosedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    return probe.serverPort();
+}
+
+TEST(CamStream, RemoteAndOwnCellsPaintTheServedPictures) {
+    WebmTestStream stream;
+    ASSERT_TRUE(stream.isServing());
+    LiveColumn live;
+    live.settings.setValue(setting_keys::kCamStreamPort, stream.port());
+    live.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
+    live.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("ann"));
+
+    for (CCamWnd* window : {live.grid.camWindows().at(0), live.grid.ownCamWindow()}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->frame().isNull(); }, kStreamWaitMs));
+        EXPECT_EQ(window->frame().size(), QSize(176, 144));
+        EXPECT_GT(DistinctColours(window->grab().toImage()), 2);
+        EXPECT_FALSE(window->IsStopped());
+    }
+    EXPECT_TRUE(live.boxes.boxes.empty());
+
+    live.grid.CloseAllCamViews();
+    EXPECT_EQ(live.grid.camCount(), 0);
+}
+
+TEST(CamStream, AStreamThatCannotBeOpenedShowsNothingAndKeepsTheFrame) {
+    LiveColumn live;
+    live.settings.setValue(setting_keys::kCamStreamPort, ClosedPort());
+    live.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
+
+    CCamWnd* window = live.grid.camWindows().at(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsStopped(); }, kStreamWaitMs));
+    EXPECT_TRUE(window->frame().isNull());
+    EXPECT_EQ(DistinctColours(window->grab().toImage()), 1);
+    EXPECT_TRUE(live.grid.cellFlag(1));
+    EXPECT_TRUE(live.boxes.boxes.empty());
+}
+
+}  // namespace

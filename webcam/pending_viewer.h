@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "webcam/request_head.h"
+
+// A viewer's socket while its request head arrives. Owns the socket until it is released;
+// reads without blocking, so a slow or silent viewer holds up no one else.
+class PendingViewer : public QObject {
+    Q_OBJECT
+  public:
+    PendingViewer(int socketDescriptor, int timeoutMs, QObject* parent = nullptr);
+    ~PendingViewer() override;
+
+    QHostAddress peerAddress() const { return peer_; }
+    // Writes a whole short answer; the socket is fresh, so it fits the send buffer.
+    void Send(const QByteArray& bytes);
+    // Gives up the socket: this object no longer closes it.
+    int Release();
+
+  signals:
+    // The head is complete, too long or malformed; Incomplete when the viewer went silent
+    // past the time-out or closed first.
+    void requestRead(RequestHead head);
+
+  private:
+    void OnReadable();
+    void Finish(RequestHead head);
+
+    int socket_;
+    QHostAddress peer_;
+    QByteArray received_;
+    QSocketNotifier notifier_;
+    QTimer timeout_;
+};
