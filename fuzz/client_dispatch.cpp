@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      .peers = ui,
                                      .boxes = boxes,
                                      .sender = ui,
-                                     .logOnPrompt = ui});
+                                     .logOn = ui,
+                                     .names = ui.names});
         while (!input.empty()) {
             const auto end = std::min(input.find('\0'), input.size());
             const std::string_view text = input.substr(0, end);
