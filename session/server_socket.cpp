@@ -10,6 +10,12 @@ CServerSocket::CServerSocket(std::size_t maxMessageLength, QObject* parent)
     connect(this, &QTcpSocket::disconnected, this, &CServerSocket::OnReceive);
 }
 
+// QAbstractSocket's destructor disconnects and emits disconnected; by then the framer is
+// gone, so the receiving must not run.
+CServerSocket::~CServerSocket() {
+    disconnect(this, &QTcpSocket::disconnected, this, &CServerSocket::OnReceive);
+}
+
 void CServerSocket::OnReceive() {
     do {
         const QByteArray bytes = isReadable() ? readAll() : QByteArray();

@@ -15,6 +15,7 @@ class CServerSocket : public QTcpSocket {
     using MessageHandler = std::function<void(std::string_view text)>;
 
     explicit CServerSocket(std::size_t maxMessageLength, QObject* parent = nullptr);
+    ~CServerSocket() override;
 
     void SetMessageHandler(MessageHandler handler) { handler_ = std::move(handler); }
     // Forgets a partial message of an earlier connection.
