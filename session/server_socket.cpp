@@ -1,5 +1,7 @@
 #include "session/server_socket.h"
 
+#include <QCoreApplication>
+
 CServerSocket::CServerSocket(std::size_t maxMessageLength, QObject* parent)
     : QTcpSocket(parent), framer_(maxMessageLength) {
     // channelReadyRead is emitted also while a readyRead slot is running (a handler inside a
@@ -11,9 +13,10 @@ CServerSocket::CServerSocket(std::size_t maxMessageLength, QObject* parent)
 }
 
 // QAbstractSocket's destructor disconnects and emits disconnected; by then the framer is
-// gone, so the receiving must not run.
+// gone, so neither the receiving nor a queued hand-out may run.
 CServerSocket::~CServerSocket() {
     disconnect(this, &QTcpSocket::disconnected, this, &CServerSocket::OnReceive);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 void CServerSocket::OnReceive() {
