@@ -66,6 +66,9 @@ CMainFrame::CMainFrame(const Settings& settings, const FilePaths& paths,
 // The members and buddy pages belong to the caller: they leave the tab control before the
 // frame's children are deleted.
 CMainFrame::~CMainFrame() {
+    // QWidget's destructor closes the window, which moves the focus; by then this object is
+    // no longer a CMainFrame, so the focus tracking must not run.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     for (int page : {info_page::kMembersInfo, info_page::kBuddyList}) {
         if (QWidget* external = infoTabs()->page(page)) {
             external->hide();

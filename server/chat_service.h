@@ -35,6 +35,10 @@ class ChatService {
     // Closes every connection, as the server shuts down.
     void CloseAll();
 
+    // What the service holds, for checks from outside.
+    const SessionTable& sessions() const { return sessions_; }
+    const RoomDirectory& rooms() const { return rooms_; }
+
   private:
     void HandleBeforeLogOn(ClientId id, const ServerMessage& message);
     void HandleLoggedOn(ClientId id, const ServerMessage& message, std::string_view text);

@@ -23,6 +23,7 @@ class RoomDirectory {
     explicit RoomDirectory(SessionTable& sessions) : sessions_(sessions) {}
 
     std::vector<std::string> Names() const;
+    const std::list<ChatRoom>& all() const { return rooms_; }
 
     void Create(ClientId creator, std::string_view name);
     // Asks the owner, or admits at once when the owner is away; a repeated request for the

@@ -21,6 +21,11 @@ ChatSession* SessionTable::Find(ClientId id) {
     return found == sessions_.end() ? nullptr : &found->second;
 }
 
+const ChatSession* SessionTable::Find(ClientId id) const {
+    const auto found = sessions_.find(id);
+    return found == sessions_.end() ? nullptr : &found->second;
+}
+
 ChatSession* SessionTable::FindOnline(std::string_view name) {
     return Find(OnlineId(name));
 }

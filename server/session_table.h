@@ -35,6 +35,7 @@ class SessionTable {
     void Remove(ClientId id);
 
     ChatSession* Find(ClientId id);
+    const ChatSession* Find(ClientId id) const;
     // The logged-on session of that name, or nullptr.
     ChatSession* FindOnline(std::string_view name);
     ClientId OnlineId(std::string_view name) const;  // 0 when that name is not logged on

@@ -1,5 +1,7 @@
 #include "session/server_socket.h"
 
+#include <QCoreApplication>
+
 CServerSocket::CServerSocket(std::size_t maxMessageLength, QObject* parent)
     : QTcpSocket(parent), framer_(maxMessageLength) {
     // channelReadyRead is emitted also while a readyRead slot is running (a handler inside a
@@ -10,8 +12,11 @@ CServerSocket::CServerSocket(std::size_t maxMessageLength, QObject* parent)
     connect(this, &QTcpSocket::disconnected, this, &CServerSocket::OnReceive);
 }
 
+// QAbstractSocket's destructor closes an open connection and emits disconnected; by then this
+// object is no longer a CServerSocket, so neither its handlers nor a queued hand-out may run.
 CServerSocket::~CServerSocket() {
     disconnect();
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     abort();
 }
 

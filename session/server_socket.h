@@ -15,8 +15,6 @@ class CServerSocket : public QTcpSocket {
     using MessageHandler = std::function<void(std::string_view text)>;
 
     explicit CServerSocket(std::size_t maxMessageLength, QObject* parent = nullptr);
-    // The base class closes an open connection and reports it; by then no handler of this
-    // object may run.
     ~CServerSocket() override;
 
     void SetMessageHandler(MessageHandler handler) { handler_ = std::move(handler); }
