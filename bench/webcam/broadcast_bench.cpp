@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/webcam/frame_stamp.h"
 #include "session/settings.h"
 #include "tests/support/recording_box_service.h"
 #include "webcam/broadcast_encoder.h"
@@ -31,20 +32,7 @@
 
 namespace {
 
-constexpr int kWidth = 176;
-constexpr int kStampBits = 24;
-constexpr quint32 kStampMask = (1u << kStampBits) - 1;
-constexpr int kBlock = 16;
-constexpr int kBlocksPerRow = kWidth / kBlock;
 constexpr int kSeconds = 10;
-
-quint32 NowStamp() {
-    return quint32(g_get_monotonic_time() / 1000) & kStampMask;
-}
-
-QPoint BlockOrigin(int bit) {
-    return {(bit % kBlocksPerRow) * kBlock, (bit / kBlocksPerRow) * kBlock};
-}
 
 }  // namespace
 
@@ -62,14 +50,7 @@ static GstFlowReturn WriteStamp(GstBaseTransform*, GstBuffer* buffer) {
     if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
         return GST_FLOW_OK;
     }
-    const quint32 stamp = NowStamp();
-    for (int bit = 0; bit < kStampBits; ++bit) {
-        const guint8 luma = (stamp >> bit) & 1 ? 235 : 16;
-        const QPoint origin = BlockOrigin(bit);
-        for (int y = origin.y(); y < origin.y() + kBlock; ++y) {
-            std::fill_n(map.data + y * kWidth + origin.x(), kBlock, luma);
-        }
-    }
+    frame_stamp::Write(map.data);
     gst_buffer_unmap(buffer, &map);
     return GST_FLOW_OK;
 }
@@ -97,17 +78,6 @@ const QString kStampedPicture = QStringLiteral(
     "videotestsrc is-live=true pattern=black ! "
     "video/x-raw,format=I420,width=176,height=144,framerate=15/1 ! capturestamp");
 
-quint32 ReadStamp(const QImage& picture) {
-    quint32 stamp = 0;
-    for (int bit = 0; bit < kStampBits; ++bit) {
-        const QPoint centre = BlockOrigin(bit) + QPoint(kBlock / 2, kBlock / 2);
-        if (qGray(picture.pixel(centre)) > 128) {
-            stamp |= 1u << bit;
-        }
-    }
-    return stamp;
-}
-
 quint16 FreePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -118,21 +88,6 @@ class NoStatusPanes : public StatusPanes {
   public:
     void SetNetworkStatus(const QString&, int) override {}
     void SetEncoderStatus(const QString&, int) override {}
-};
-
-// Calls back on each paint of a watched window, before the window paints.
-class PaintWatch : public QObject {
-  public:
-    explicit PaintWatch(std::function<void(CCamWnd&)> onPaint) : onPaint_(std::move(onPaint)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            onPaint_(*static_cast<CCamWnd*>(watched));
-        }
-        return false;
-    }
-
-  private:
-    std::function<void(CCamWnd&)> onPaint_;
 };
 
 // The client's broadcast on the stamped test picture, and its camera column, wired as the
@@ -181,7 +136,7 @@ void MeasureCaptureToDisplay(Client& client) {
     std::vector<qint64> latencies;
     PaintWatch watch([&](CCamWnd& window) {
         if (!window.frame().isNull()) {
-            latencies.push_back(qint64((NowStamp() - ReadStamp(window.frame())) & kStampMask));
+            latencies.push_back(frame_stamp::AgeMs(window.frame()));
         }
     });
     client.members.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));

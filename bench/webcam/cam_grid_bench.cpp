@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/webcam/frame_stamp.h"
 #include "session/settings.h"
 #include "tests/support/recording_box_service.h"
 #include "tests/support/webm_test_stream.h"
@@ -31,15 +32,8 @@
 namespace {
 
 constexpr int kOpenings = 20;
-constexpr int kStampBits = 24;
-constexpr int kStampBlock = 16;
-constexpr int kBlocksPerRow = 176 / kStampBlock;
 constexpr int kLatencySeconds = 10;
 constexpr int kLoadSeconds = 10;
-
-qint64 NowMs() {
-    return g_get_monotonic_time() / 1000;
-}
 
 // Writes the capture time into the luma plane of an I420 picture, one block per bit.
 GstPadProbeReturn StampPicture(GstPad*, GstPadProbeInfo* info, gpointer) {
@@ -49,45 +43,10 @@ GstPadProbeReturn StampPicture(GstPad*, GstPadProbeInfo* info, gpointer) {
     if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
         return GST_PAD_PROBE_OK;
     }
-    const quint32 stamp = quint32(NowMs()) & ((1u << kStampBits) - 1);
-    for (int bit = 0; bit < kStampBits; ++bit) {
-        const guint8 luma = (stamp >> bit) & 1 ? 235 : 16;
-        const int left = (bit % kBlocksPerRow) * kStampBlock;
-        const int top = (bit / kBlocksPerRow) * kStampBlock;
-        for (int y = top; y < top + kStampBlock; ++y) {
-            std::fill_n(map.data + y * 176 + left, kStampBlock, luma);
-        }
-    }
+    frame_stamp::Write(map.data);
     gst_buffer_unmap(buffer, &map);
     return GST_PAD_PROBE_OK;
 }
-
-quint32 ReadStamp(const QImage& picture) {
-    quint32 stamp = 0;
-    for (int bit = 0; bit < kStampBits; ++bit) {
-        const int x = (bit % kBlocksPerRow) * kStampBlock + kStampBlock / 2;
-        const int y = (bit / kBlocksPerRow) * kStampBlock + kStampBlock / 2;
-        if (qGray(picture.pixel(x, y)) > 128) {
-            stamp |= 1u << bit;
-        }
-    }
-    return stamp;
-}
-
-// Calls back on each paint of a watched window, before the window paints.
-class PaintWatch : public QObject {
-  public:
-    explicit PaintWatch(std::function<void(CCamWnd&)> onPaint) : onPaint_(std::move(onPaint)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            onPaint_(*static_cast<CCamWnd*>(watched));
-        }
-        return false;
-    }
-
-  private:
-    std::function<void(CCamWnd&)> onPaint_;
-};
 
 struct Column {
     explicit Column(quint16 port) {
@@ -143,9 +102,7 @@ void MeasureLatency(Column& column) {
     std::vector<qint64> latencies;
     PaintWatch watch([&](CCamWnd& window) {
         if (!window.frame().isNull()) {
-            const quint32 now = quint32(NowMs()) & ((1u << kStampBits) - 1);
-            latencies.push_back(
-                qint64((now - ReadStamp(window.frame())) & ((1u << kStampBits) - 1)));
+            latencies.push_back(frame_stamp::AgeMs(window.frame()));
         }
     });
     column.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
