@@ -24,6 +24,11 @@ class FirstLogOnTest : public ::testing::Test {
         ini.setValue(setting_keys::kServerPort, server.port());
         ini.setValue(setting_keys::kDataFolder, folder.filePath("data"));
         ini.setValue(setting_keys::kConnectTimeoutMs, 3000);
+        // The encoder serves on loopback and a port of the system's choosing: on a port in
+        // use it would open a box while the wiring is built, before any user is there to close
+        // it.
+        ini.setValue(setting_keys::kLocalAddress, QStringLiteral("127.0.0.1"));
+        ini.setValue(setting_keys::kEncoderPort, 0);
     }
     ~FirstLogOnTest() override { QApplication::setQuitOnLastWindowClosed(true); }
 
