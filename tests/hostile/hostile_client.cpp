@@ -31,6 +31,10 @@ HostileClient::HostileClient(quint16 serverPort, quint16 peerPort)
         ini.setValue(setting_keys::kPeerPort, peerPort);
         ini.setValue(setting_keys::kDataFolder, dataFolder_);
         ini.setValue(setting_keys::kWatcherListDelayMs, 10);
+        // The broadcast serves on loopback and a port of the system's choosing, so that no
+        // port in use opens a box before the test can answer it.
+        ini.setValue(setting_keys::kLocalAddress, QStringLiteral("127.0.0.1"));
+        ini.setValue(setting_keys::kEncoderPort, 0);
     }
     wiring_ = std::make_unique<ClientWiring>(
         ClientPlace{workingFile(QStringLiteral("ovalo.ini")), workingFolder_, nullptr});
