@@ -44,7 +44,7 @@ class FakeLink : public ClientLink {
   public:
     explicit FakeLink(std::string address) : address_(std::move(address)) {}
 
-    void Send(SharedMessage message) override {
+    void Send(const SharedMessage& message) override {
         // The one zero byte is the frame's end: a message holding another would forge framing.
         Require(!message->empty() && message->find('\0') == message->size() - 1);
     }
