@@ -8,7 +8,6 @@
 //   between the ticks of a 1 ms timer.
 #include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "bench/webcam/frame_stamp.h"
+#include "bench/webcam/ui_load.h"
 #include "session/settings.h"
 #include "tests/support/recording_box_service.h"
 #include "webcam/broadcast_encoder.h"
@@ -146,42 +146,13 @@ void MeasureCaptureToDisplay(Client& client) {
     PrintSpread("broadcast capture to display", latencies);
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct Load {
-    double cpuSeconds;
-    qint64 longestGapMs;
-};
-
-Load ServeFor(int seconds) {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    const double before = CpuSeconds();
-    clock.start();
-    tick.start();
-    QTest::qWait(seconds * 1000);
-    return {CpuSeconds() - before, longest};
-}
-
 void MeasureBroadcastAndFiveStreams(Client& client) {
-    const Load alone = ServeFor(kSeconds);
+    const UiLoad alone = ServeFor(kSeconds);
     for (const char* name : {"bob", "cid", "dan", "eve", "fay"}) {
         client.members.OpenCamView(QStringLiteral("127.0.0.1"), QString::fromLatin1(name));
     }
     QTest::qWait(1500);
-    const Load withStreams = ServeFor(kSeconds);
+    const UiLoad withStreams = ServeFor(kSeconds);
     std::printf("broadcast alone: %.2f CPU s per 10 s, UI thread longest gap %lld ms\n",
                 alone.cpuSeconds * 10 / kSeconds, alone.longestGapMs);
     std::printf(

@@ -9,7 +9,6 @@
 //   players minus the same time with the stream alone) and the UI thread's longest gap
 //   between 1 ms timer ticks.
 #include <gst/gst.h>
-#include <sys/resource.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "bench/webcam/frame_stamp.h"
+#include "bench/webcam/ui_load.h"
 #include "session/settings.h"
 #include "tests/support/recording_box_service.h"
 #include "tests/support/webm_test_stream.h"
@@ -112,40 +112,14 @@ void MeasureLatency(Column& column) {
     PrintSpread("capture to display", latencies);
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Serves events for the given time; returns the CPU seconds spent and the longest gap
-// between ticks of a 1 ms timer on the UI thread.
-std::pair<double, qint64> RunFor(int seconds) {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    const double before = CpuSeconds();
-    clock.start();
-    tick.start();
-    QTest::qWait(seconds * 1000);
-    return {CpuSeconds() - before, longest};
-}
-
 void MeasureSixCells(Column& column) {
-    const auto [streamOnly, streamGap] = RunFor(kLoadSeconds);
+    const auto [streamOnly, streamGap] = ServeFor(kLoadSeconds);
     column.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("ann"));
     for (const char* name : {"bob", "cid", "dan", "eve", "fay"}) {
         column.grid.OpenCamView(QStringLiteral("127.0.0.1"), QString::fromLatin1(name));
     }
     QTest::qWait(1500);
-    const auto [withGrid, gridGap] = RunFor(kLoadSeconds);
+    const auto [withGrid, gridGap] = ServeFor(kLoadSeconds);
     std::printf("six cells: grid CPU %.2f s per 10 s (stream alone %.2f s, with grid %.2f s)\n",
                 (withGrid - streamOnly) * 10.0 / kLoadSeconds, streamOnly, withGrid);
     std::printf("six cells: UI thread longest gap %lld ms (stream alone %lld ms)\n", gridGap,
