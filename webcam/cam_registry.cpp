@@ -63,7 +63,7 @@ void CamRegistry::OpenRemoteCam(const QString& streamAddress, const QString& nam
     window->show();
     cellFlags_[position] = true;
     RepaintCamColumn();
-    window->PlayStream(streamAddress, settings_.camStreamPort());
+    window->PlayStream(streamAddress, settings_.camStreamPort(), settings_.localAddress());
     camWindows_.push_back(std::move(window));
 }
 
@@ -80,7 +80,7 @@ void CamRegistry::OpenOwnCam(const QString& streamAddress) {
     ownCam_ = std::make_unique<CCamWnd>(std::move(player), pacer_, &camColumn_);
     ownCam_->setGeometry(CamCellRect(kOwnCamCell));
     ownCam_->show();
-    ownCam_->PlayStream(streamAddress, settings_.camStreamPort());
+    ownCam_->PlayStream(streamAddress, settings_.camStreamPort(), settings_.localAddress());
 }
 
 // The later windows each move one position and one cell down.
