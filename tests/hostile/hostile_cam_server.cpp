@@ -11,6 +11,11 @@ const QByteArray kStreamAnswer = "HTTP/1.0 200 OK\r\nContent-Type: video/webm\r\
 const QByteArray kEndOfHead = "\r\n\r\n";
 // The first element of a WebM cluster; everything before it is the stream header.
 const QByteArray kClusterId = QByteArray::fromHex("1f43b675");
+// The segment that follows the EBML header, the first element of the stream header.
+const QByteArray kSegmentId = QByteArray::fromHex("18538067");
+// Random bytes that start with an element ID longer than EBML allows: a demuxer that waits
+// for the rest of such an element keeps every byte that follows.
+const QByteArray kOverlongId = QByteArray::fromHex("07");
 // Random bytes are written while less than this much waits to be sent.
 constexpr qint64 kRandomBacklog = 256 << 10;
 constexpr int kChunkBytes = 64 << 10;
@@ -52,10 +57,31 @@ HostileCamServer::HostileCamServer(HostileCam kind)
     }
     const QByteArray start = ReadStream(stream_->port(), kClusterId);
     header_ = start.left(start.indexOf(kClusterId));
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* viewer = server_.nextPendingConnection()) {
-            connect(viewer, &QTcpSocket::disconnected, viewer, &QObject::deleteLater);
-            connect(viewer, &QTcpSocket::readyRead, this, [this, viewer] {
+    serving_ = std::make_unique<QObject>();
+    serving_->moveToThread(&thread_);
+    thread_.start();
+    QMetaObject::invokeMethod(
+        serving_.get(), [this] { Listen(); }, Qt::BlockingQueuedConnection);
+}
+
+// The servers and their sockets go with the serving object, in its thread.
+HostileCamServer::~HostileCamServer() {
+    if (serving_) {
+        QMetaObject::invokeMethod(
+            serving_.get(), [this] { serving_.reset(); }, Qt::BlockingQueuedConnection);
+    }
+    thread_.quit();
+    thread_.wait();
+}
+
+// Runs in the serving thread.
+void HostileCamServer::Listen() {
+    server_ = new QTcpServer(serving_.get());
+    elsewhere_ = new QTcpServer(serving_.get());
+    QObject::connect(server_, &QTcpServer::newConnection, serving_.get(), [this] {
+        while (QTcpSocket* viewer = server_->nextPendingConnection()) {
+            QObject::connect(viewer, &QTcpSocket::disconnected, viewer, &QObject::deleteLater);
+            QObject::connect(viewer, &QTcpSocket::readyRead, viewer, [this, viewer] {
                 if (viewer->peek(8192).contains(kEndOfHead)) {
                     viewer->readAll();
                     Serve(viewer);
@@ -63,24 +89,24 @@ HostileCamServer::HostileCamServer(HostileCam kind)
             });
         }
     });
-    connect(&elsewhere_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* connection = elsewhere_.nextPendingConnection()) {
+    QObject::connect(elsewhere_, &QTcpServer::newConnection, serving_.get(), [this] {
+        while (QTcpSocket* connection = elsewhere_->nextPendingConnection()) {
             ++connectionsElsewhere_;
             connection->deleteLater();
         }
     });
-    server_.listen(kLoopback);
-    elsewhere_.listen(kLoopback);
+    elsewhere_->listen(kLoopback);
+    if (server_->listen(kLoopback)) {
+        port_ = server_->serverPort();
+    }
 }
-
-HostileCamServer::~HostileCamServer() = default;
 
 void HostileCamServer::Serve(QTcpSocket* viewer) {
     switch (kind_) {
         case HostileCam::RandomBytesAfterHeader:
-            viewer->write(kStreamAnswer + header_);
-            connect(viewer, &QTcpSocket::bytesWritten, viewer,
-                    [this, viewer] { SendRandomBytes(viewer); });
+            viewer->write(kStreamAnswer + header_.left(header_.indexOf(kSegmentId)) + kOverlongId);
+            QObject::connect(viewer, &QTcpSocket::bytesWritten, viewer,
+                             [this, viewer] { SendRandomBytes(viewer); });
             SendRandomBytes(viewer);
             break;
         case HostileCam::HugeFrames:
@@ -88,7 +114,7 @@ void HostileCamServer::Serve(QTcpSocket* viewer) {
             break;
         case HostileCam::RedirectElsewhere:
             viewer->write("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:" +
-                          QByteArray::number(elsewhere_.serverPort()) + "/\r\n\r\n");
+                          QByteArray::number(elsewhere_->serverPort()) + "/\r\n\r\n");
             viewer->disconnectFromHost();
             break;
         case HostileCam::StallAfterHeader:
@@ -116,7 +142,7 @@ void HostileCamServer::RelayWithHugeFrames(QTcpSocket* viewer) {
     };
     auto relay = std::make_shared<Relay>();
     auto* source = new QTcpSocket(viewer);
-    connect(source, &QTcpSocket::readyRead, viewer, [source, viewer, relay] {
+    QObject::connect(source, &QTcpSocket::readyRead, viewer, [source, viewer, relay] {
         relay->pending += source->readAll();
         if (!relay->answered) {
             const qsizetype body = relay->pending.indexOf(kEndOfHead);
@@ -132,7 +158,7 @@ void HostileCamServer::RelayWithHugeFrames(QTcpSocket* viewer) {
         viewer->write(relay->pending.left(ready));
         relay->pending.remove(0, ready);
     });
-    connect(source, &QTcpSocket::disconnected, viewer, &QTcpSocket::disconnectFromHost);
+    QObject::connect(source, &QTcpSocket::disconnected, viewer, &QTcpSocket::disconnectFromHost);
     source->connectToHost(kLoopback, stream_->port());
     source->write("GET / HTTP/1.0\r\n\r\n");
 }
