@@ -227,6 +227,21 @@ TEST_F(EndToEndTest, CellsFollowTheirBroadcastThroughItsRestarts) {
     EXPECT_EQ(ann->boxes.texts(), QStringList{kJoinQuestion});
 }
 
+// After a room change only the new room's members may watch bob's broadcast; his own cell
+// still follows it when it restarts.
+TEST_F(EndToEndTest, TheOwnCellFollowsItsBroadcastAfterARoomChange) {
+    ASSERT_NO_FATAL_FAILURE(BobJoinsTheLobby());
+    bob->CreateRoom(QStringLiteral("Den"));
+    ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann"}));
+    const CCamWnd* bobsOwn = bob->cams().ownCamWindow();
+    ASSERT_TRUE(Becomes([&] { return IsLiveIn(bobsOwn, Tint::Blue); }, true));
+
+    bob->ChooseFromTheMenu(QStringLiteral("&Options"), QStringLiteral("S&top Encoder"));
+    EXPECT_TRUE(Becomes([&] { return bobsOwn->isLive(); }, false));
+    bob->ChooseFromTheMenu(QStringLiteral("&Options"), QStringLiteral("&Start Encoder"));
+    EXPECT_TRUE(Becomes([&] { return IsLiveIn(bobsOwn, Tint::Blue); }, true));
+}
+
 TEST_F(EndToEndTest, LogOffStopsTheBroadcastAndTheNextLogOnStartsIt) {
     ASSERT_TRUE(ann->LogOn());
     ASSERT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : Running"));
