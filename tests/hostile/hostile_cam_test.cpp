@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTcpServer>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -12,6 +9,7 @@
 #include "tests/hostile/box_answerer.h"
 #include "tests/hostile/hostile_cam_server.h"
 #include "tests/hostile/hostile_client.h"
+#include "tests/hostile/process_probes.h"
 #include "tests/support/fake_chat_server.h"
 
 namespace {
@@ -32,19 +30,6 @@ constexpr int kPlayMs = 4000;
 constexpr int kProbeEveryMs = 500;
 // How long a closed camera has to let its memory go.
 constexpr int kCloseSettleMs = 500;
-
-long ResidentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    statm.open(QIODevice::ReadOnly);
-    const QList<QByteArray> pages = statm.readAll().split(' ');
-    return pages.size() > 1 ? pages[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
-quint16 ClosedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")));
-    return probe.serverPort();
-}
 
 struct HostileCamCase {
     const char* name;
