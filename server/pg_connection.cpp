@@ -19,11 +19,20 @@ bool Succeeded(const PGresult* result) {
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
-std::string WithoutTrailingNewline(std::string text) {
-    while (!text.empty() && text.back() == '\n') {
-        text.pop_back();
+// libpq's messages run over several lines; the log keeps each event on one.
+std::string OnOneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c != '\n' && c != '\t') {
+            line += c;
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
     }
-    return text;
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    return line;
 }
 }  // namespace
 
@@ -72,7 +81,7 @@ PgConnection::PgConnection(const std::string& url) {
     connection_ = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(connection_) != CONNECTION_OK) {
         const std::string message =
-            connection_ ? WithoutTrailingNewline(PQerrorMessage(connection_)) : "out of memory";
+            connection_ ? OnOneLine(PQerrorMessage(connection_)) : "out of memory";
         PQfinish(connection_);
         throw std::runtime_error("cannot connect to PostgreSQL: " + message);
     }
@@ -116,8 +125,7 @@ bool PgConnection::idle() const {
 }
 
 void PgConnection::Fail(std::string_view what) const {
-    throw std::runtime_error(std::string(what) + ": " +
-                             WithoutTrailingNewline(PQerrorMessage(connection_)));
+    throw std::runtime_error(std::string(what) + ": " + OnOneLine(PQerrorMessage(connection_)));
 }
 
 std::string WithoutPassword(const std::string& url) {
