@@ -32,7 +32,8 @@ void PgAccountStore::Connect() {
 }
 
 PgConnection& PgAccountStore::Connection() {
-    if (!connection_ || !connection_->idle() || outagesSeen_ != outages_->seen.load()) {
+    if (!connection_ || !connection_->idle() || !connection_->StillOpen() ||
+        outagesSeen_ != outages_->seen.load()) {
         Connect();
     }
     return *connection_;

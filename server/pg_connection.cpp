@@ -120,6 +120,17 @@ bool PgConnection::open() const {
     return PQstatus(connection_) == CONNECTION_OK;
 }
 
+bool PgConnection::StillOpen() {
+    // A server that ends a session sends its reason, then closes: the first read takes the
+    // reason, the second meets the close.
+    for (int read = 0; read < 2; ++read) {
+        if (PQconsumeInput(connection_) != 1) {
+            return false;
+        }
+    }
+    return open();
+}
+
 bool PgConnection::idle() const {
     return PQtransactionStatus(connection_) == PQTRANS_IDLE;
 }

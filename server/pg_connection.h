@@ -60,6 +60,9 @@ class PgConnection {
     void ExecuteScript(std::string_view sql);
     // False once the connection to the server is lost.
     bool open() const;
+    // Reads what the server sent meanwhile, without waiting: false when it has closed the
+    // connection (a restart, pg_terminate_backend), so that no request is sent to it.
+    bool StillOpen();
     // True when no transaction is open (nor left aborted).
     bool idle() const;
 

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <set>
 
+#include "server/pg_connection.h"
 #include "server_fixture.h"
 #include "throwaway_postgres.h"
 
@@ -261,4 +262,34 @@ TEST_F(TovrinTest, AFailedMoveToPostgresLeavesTheTargetEmpty) {
     EXPECT_EQ(failed.status, 1);
     EXPECT_TRUE(failed.log.contains("migration failed")) << failed.log.toStdString();
     EXPECT_EQ(PgSession(url).Value("SELECT to_regclass('accounts') IS NULL"), "t");
+}
+
+TEST_F(TovrinTest, ConnectionsPostgresEndedAreReplacedWithoutFailingARequest) {
+    if (OnSqlite()) {
+        GTEST_SKIP() << "ends PostgreSQL sessions";
+    }
+    ASSERT_TRUE(SignUp(server_->port(), "ann", "pw"));
+    PgSession admin(server_->databaseUrl());
+    const std::string tovrins = "FROM pg_stat_activity WHERE application_name = 'tovrin'";
+    ASSERT_EQ(admin.Value("SELECT COUNT(pg_terminate_backend(pid)) " + tovrins), "12");
+    for (int wait = 0; wait < 100 && admin.Value("SELECT COUNT(*) " + tovrins) != "0"; ++wait) {
+        QThread::msleep(20);
+    }
+    QThread::msleep(100);
+
+    EXPECT_TRUE(SignUp(server_->port(), "bob", "pw"));
+    EXPECT_EQ(Connect()->LogOn("ann", "pw"), std::vector<std::string>{"001"});
+    EXPECT_FALSE(server_->log().contains("database: cannot")) << server_->log().toStdString();
+}
+
+TEST(DatabaseUrlInTheLog, ShowsNoPassword) {
+    for (const std::string url :
+         {"postgresql://tovrin:Hidden-Word@db.example:5433/chat",
+          "postgresql://tovrin@db.example/chat?password=Hidden-Word&sslmode=require",
+          "host=db.example password='Hidden-Word' dbname=chat"}) {
+        const std::string shown = WithoutPassword(url);
+        EXPECT_EQ(shown.find("Hidden-Word"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("password=****"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("host=db.example"), std::string::npos) << shown;
+    }
 }
