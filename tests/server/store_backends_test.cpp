@@ -293,3 +293,17 @@ TEST(DatabaseUrlInTheLog, ShowsNoPassword) {
         EXPECT_NE(shown.find("host=db.example"), std::string::npos) << shown;
     }
 }
+
+TEST_F(TovrinTest, NamesAreTakenIgnoringTheCaseOfAsciiLettersOnly) {
+    ASSERT_TRUE(SignUp(server_->port(), "Zo\xc3\xab", "pw-1"));
+    struct Case {
+        std::string name;
+        bool free;
+    };
+    for (const auto& [name, free] : {Case{"ZO\xc3\xab", false}, Case{"zo\xc3\xab", false},
+                                     Case{"ZO\xc3\x8b", true}, Case{"zo\xc3\x8b", false}}) {
+        EXPECT_EQ(SignUp(server_->port(), name, "pw-2"), free) << name;
+    }
+    EXPECT_EQ(Connect()->LogOn("ZO\xc3\xab", "pw-1"), std::vector<std::string>{"001"});
+    EXPECT_EQ(Connect()->LogOn("zO\xc3\x8b", "pw-2"), std::vector<std::string>{"001"});
+}
