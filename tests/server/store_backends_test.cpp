@@ -86,6 +86,26 @@ TEST_F(TovrinTest, ALogOnIsAnsweredWhileASignUpWaitsForAForeignLock) {
     EXPECT_TRUE(SignUp(server_->port(), "cid", "pw"));
 }
 
+TEST_F(TovrinTest, NoWriteWaitsLongerThanTheTimeOutForItsTurnBehindStuckWrites) {
+    ForeignLock lock(*server_);
+    ASSERT_TRUE(lock.locked());
+    // More sign-ups than twice the store's writers, and a lock that outlasts three time-outs
+    // of 2 s: one that has waited its time-out for a writer fails at once, so every answer
+    // comes within two time-outs.
+    std::vector<std::unique_ptr<ChatTestClient>> signingUp;
+    QElapsedTimer sent;
+    sent.start();
+    for (int i = 0; i < 20; ++i) {
+        signingUp.push_back(Connect(QString("127.0.2.%1").arg(i + 1)));
+        signingUp.back()->Send("1002#@&#user" + std::to_string(i) + ":pw#@&#x@example.org");
+    }
+    for (const auto& client : signingUp) {
+        EXPECT_EQ(client->Next(), "391");
+    }
+    EXPECT_LT(sent.elapsed(), 5000);
+    QThread::msleep(std::max(0, 6000 - int(sent.elapsed())));
+}
+
 TEST_F(TovrinTest, EveryAnsweredSignUpSurvivesAKillAmongTwoHundred) {
     QTemporaryDir keep;
     const QString kept = keep.filePath("kept.sqlite");
