@@ -117,6 +117,15 @@ void CBroadcastEncoder::StopBroadcast() {
     WriteStatus(kNotRunning);
 }
 
+void CBroadcastEncoder::EndBroadcast() {
+    if (GetEncoderRunState() != EncoderRunState::Starting) {
+        StopBroadcast();
+        return;
+    }
+    pipeline_->Stop();
+    WriteStatus(kNotRunning);
+}
+
 EncoderRunState CBroadcastEncoder::GetEncoderRunState() const {
     return pipeline_ ? pipeline_->RunState() : EncoderRunState::Stopped;
 }
