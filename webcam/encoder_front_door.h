@@ -27,7 +27,10 @@ class EncoderFrontDoor : public QTcpServer {
     void incomingConnection(qintptr socketDescriptor) override;
 
   private:
+    // Answers the viewer, then hands its socket to the sink or closes it.
     void Answer(PendingViewer& viewer, RequestHead head);
+    // The status and headers the viewer gets: the stream's, or a refusal.
+    QByteArray AnswerTo(const PendingViewer& viewer, RequestHead head) const;
 
     const ViewerGate& gate_;
     ViewerSink& sink_;

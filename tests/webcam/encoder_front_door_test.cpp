@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "encoder_fixture.h"
 #include "tests/support/qt_printers.h"
@@ -89,6 +94,67 @@ TEST_F(EncoderFrontDoorTest, ARoomMemberWhoLeftIsRefused) {
     members.CloseCamView(QStringLiteral("BOB"));
     auto viewer = Request(kGet, QStringLiteral("127.0.0.3"));
     EXPECT_EQ(StatusLine(ReadAtLeast(*viewer, 64)), "HTTP/1.0 403 Forbidden");
+}
+
+// What a viewer on a plain socket reads when it sends its whole request first and reads
+// afterwards, as HTTP clients do, and whether the connection ended in an orderly close.
+struct PlainAnswer {
+    QByteArray bytes;
+    bool endedCleanly = false;
+};
+
+PlainAnswer AskOnPlainSocket(quint16 port, const QByteArray& request, const char* from) {
+    PlainAnswer answer;
+    const int viewer = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in own{.sin_family = AF_INET};
+    own.sin_addr.s_addr = htonl(QHostAddress(QString::fromLatin1(from)).toIPv4Address());
+    sockaddr_in door{.sin_family = AF_INET, .sin_port = htons(port)};
+    door.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(viewer, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
+        ::connect(viewer, reinterpret_cast<sockaddr*>(&door), sizeof door) != 0 ||
+        ::send(viewer, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) !=
+            request.size()) {
+        ::close(viewer);
+        return answer;
+    }
+    // The front door answers from this thread: serve its events while the answer comes.
+    QTest::qWait(200);
+    (void)QTest::qWaitFor(
+        [&] {
+            char buffer[4096];
+            const ssize_t count = ::recv(viewer, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (count > 0) {
+                answer.bytes.append(buffer, count);
+                return false;
+            }
+            answer.endedCleanly = count == 0;
+            return count == 0 || (errno != EAGAIN && errno != EINTR);
+        },
+        5000);
+    ::close(viewer);
+    return answer;
+}
+
+// A refusal read before the rest of the request reaches the viewer, and the connection ends
+// without a reset, which would make the viewer drop what it has not read yet.
+TEST_F(EncoderFrontDoorTest, ARefusedViewerWithUnreadBytesReadsTheAnswerAndAnOrderlyEnd) {
+    const QByteArray nineKiBHead =
+        "GET / HTTP/1.0\r\nX-Filler: " + QByteArray(9 * 1024, 'x') + "\r\n\r\n";
+    const struct {
+        const char* from;
+        QByteArray request;
+        QByteArray statusLine;
+    } cases[] = {
+        {"127.0.0.1", nineKiBHead, "HTTP/1.0 400 Bad Request"},
+        {"127.0.0.1", QByteArray("\r\n").repeated(3000), "HTTP/1.0 400 Bad Request"},
+        {"127.0.0.2", nineKiBHead, "HTTP/1.0 403 Forbidden"},
+    };
+    for (const auto& visit : cases) {
+        const PlainAnswer answer = AskOnPlainSocket(port, visit.request, visit.from);
+        EXPECT_EQ(StatusLine(answer.bytes), visit.statusLine)
+            << visit.request.left(20).toStdString();
+        EXPECT_TRUE(answer.endedCleanly) << visit.request.left(20).toStdString();
+    }
 }
 
 TEST_F(EncoderFrontDoorTest, WhileNotBroadcastingViewersAreToldToComeBackLater) {
