@@ -149,8 +149,14 @@ int CBroadcastEncoder::ViewerCount() const {
     return pipeline_ ? pipeline_->ViewerCount() : 0;
 }
 
-void CBroadcastEncoder::AddViewer(int socketDescriptor) {
-    pipeline_->AddViewer(socketDescriptor);
+void CBroadcastEncoder::AddViewer(int socketDescriptor, const QHostAddress& from) {
+    pipeline_->AddViewer(socketDescriptor, from);
+}
+
+void CBroadcastEncoder::CutViewers(const std::function<bool(const QHostAddress&)>& picks) {
+    if (pipeline_) {
+        pipeline_->CutViewers(picks);
+    }
 }
 
 void CBroadcastEncoder::ShowFault(BroadcastFault fault) {

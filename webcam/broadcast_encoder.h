@@ -58,7 +58,8 @@ class CBroadcastEncoder : public QObject, public Encoder, private ViewerSink {
 
     bool IsStreaming() const override;
     int ViewerCount() const override;
-    void AddViewer(int socketDescriptor) override;
+    void AddViewer(int socketDescriptor, const QHostAddress& from) override;
+    void CutViewers(const std::function<bool(const QHostAddress&)>& picks) override;
 
     void BuildPipeline();
     void OpenFrontDoor();

@@ -23,6 +23,11 @@ EncoderFrontDoor::EncoderFrontDoor(const ViewerGate& gate, ViewerSink& sink, QOb
     : QTcpServer(parent), gate_(gate), sink_(sink) {
     // A viewer that leaves mid-write must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    connect(&gate_, &ViewerGate::narrowed, this, &EncoderFrontDoor::CutViewersNoLongerAdmitted);
+}
+
+void EncoderFrontDoor::CutViewersNoLongerAdmitted() {
+    sink_.CutViewers([this](const QHostAddress& viewer) { return !gate_.Admits(viewer); });
 }
 
 bool EncoderFrontDoor::Open(const QString& localAddress, quint16 port) {
@@ -46,7 +51,7 @@ void EncoderFrontDoor::Answer(PendingViewer& viewer, RequestHead head) {
     const QByteArray answer = AnswerTo(viewer, head);
     viewer.Send(answer);
     if (head == RequestHead::Get && answer == kStreamHeaders) {
-        sink_.AddViewer(viewer.Release());
+        sink_.AddViewer(viewer.Release(), viewer.peerAddress());
         viewer.deleteLater();
     } else {
         viewer.Close();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "encoder_fixture.h"
 #include "tests/support/qt_printers.h"
@@ -156,6 +157,70 @@ TEST_F(EncoderFrontDoorTest, ARefusedViewerWithUnreadBytesReadsTheAnswerAndAnOrd
         EXPECT_TRUE(answer.endedCleanly) << visit.request.left(20).toStdString();
     }
 }
+
+// A change to the room's members, and the viewers it cuts from the stream; the own machine's
+// viewer always keeps it.
+struct MemberChange {
+    const char* name;
+    std::function<void(RoomMemberAddresses&)> change;
+    bool cutsBob;
+    bool cutsCarol;
+};
+
+void PrintTo(const MemberChange& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class MemberChangeTest : public ::testing::TestWithParam<MemberChange>, public EncoderFixture {};
+
+TEST_P(MemberChangeTest, CutsTheViewersOfMembersWhoLeftWithinASecond) {
+    const MemberChange& change = GetParam();
+    members.OpenCamView(QStringLiteral("127.0.0.3"), QStringLiteral("bob"));
+    members.OpenCamView(QStringLiteral("127.0.0.4"), QStringLiteral("carol"));
+    encoder.SetUp();
+    ASSERT_TRUE(StartAndWaitUntilRunning());
+    auto own = Request(kGet);
+    auto bob = Request(kGet, QStringLiteral("127.0.0.3"));
+    auto carol = Request(kGet, QStringLiteral("127.0.0.4"));
+    for (QTcpSocket* viewer : {own.get(), bob.get(), carol.get()}) {
+        ASSERT_EQ(StatusLine(ReadAtLeast(*viewer, 1024)), "HTTP/1.0 200 OK");
+    }
+
+    change.change(members);
+    const auto cut = [](QTcpSocket& viewer) {
+        return QTest::qWaitFor(
+            [&] {
+                viewer.readAll();
+                return viewer.state() == QAbstractSocket::UnconnectedState;
+            },
+            1000);
+    };
+    EXPECT_EQ(cut(*bob), change.cutsBob);
+    EXPECT_EQ(cut(*carol), change.cutsCarol);
+    EXPECT_FALSE(cut(*own));
+    EXPECT_GE(ReadAtLeast(*own, 1024).size(), 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MemberChangeTest,
+    ::testing::Values(
+        MemberChange{
+            "OneLeaves",
+            [](RoomMemberAddresses& members) { members.CloseCamView(QStringLiteral("BOB")); }, true,
+            false},
+        MemberChange{"RoomChange", [](RoomMemberAddresses& members) { members.CloseAllCamViews(); },
+                     true, true},
+        MemberChange{"OneComesBackFromElsewhere",
+                     [](RoomMemberAddresses& members) {
+                         members.OpenCamView(QStringLiteral("127.0.0.5"), QStringLiteral("bob"));
+                     },
+                     true, false},
+        MemberChange{"OneJoins",
+                     [](RoomMemberAddresses& members) {
+                         members.OpenCamView(QStringLiteral("127.0.0.6"), QStringLiteral("dave"));
+                     },
+                     false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EncoderFrontDoorTest, WhileNotBroadcastingViewersAreToldToComeBackLater) {
     auto viewer = Request(kGet);
