@@ -275,6 +275,12 @@ struct HeadCase {
     RequestHead head;
 };
 
+// A GET head of that many bytes, its blank line included.
+QByteArray HeadOfLength(qsizetype length, const QByteArray& end = "\r\n\r\n") {
+    const QByteArray start = "GET / HTTP/1.0\r\nX-Filler: ";
+    return start + QByteArray(length - start.size() - end.size(), 'x') + end;
+}
+
 TEST(RequestHeadTest, ReadsTheMethodOnceTheHeadHasEnded) {
     const std::vector<HeadCase> cases{
         {"GET / HTTP/1.0\r\n", RequestHead::Incomplete},
@@ -286,6 +292,9 @@ TEST(RequestHeadTest, ReadsTheMethodOnceTheHeadHasEnded) {
         {"GET  HTTP/1.0\r\n\r\n", RequestHead::Malformed},
         {"\r\n\r\n", RequestHead::Malformed},
         {QByteArray(kMaxRequestHeadBytes, 'a'), RequestHead::TooLong},
+        {HeadOfLength(kMaxRequestHeadBytes), RequestHead::Get},
+        {HeadOfLength(kMaxRequestHeadBytes + 1), RequestHead::TooLong},
+        {HeadOfLength(kMaxRequestHeadBytes + 1, "\n\n"), RequestHead::TooLong},
     };
     for (const HeadCase& c : cases) {
         EXPECT_EQ(ReadRequestHead(c.received), c.head) << c.received.left(40).toStdString();
