@@ -105,6 +105,9 @@ class FavoritesWalk {
         int count = firstIndex;
         QStringList folders;
         for (const FolderEntry& entry : entries) {
+            if (count >= kMaxFavoriteEntries) {
+                break;
+            }
             if (!entry.directory) {
                 continue;
             }

@@ -1,6 +1,8 @@
 #include "app/favorites_menu_style.h"
 
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QProxyStyle>
 
 namespace {
@@ -18,11 +20,11 @@ class ScrollingMenuStyle : public QProxyStyle {
 }  // namespace
 
 void MakeMenuScroll(QMenu& menu) {
-    // One style for the whole tree, owned by its top menu.
-    auto* style = menu.findChild<ScrollingMenuStyle*>(QString(), Qt::FindDirectChildrenOnly);
+    // One style for every menu, owned by the application so that it outlives them all.
+    static QPointer<ScrollingMenuStyle> style;
     if (!style) {
         style = new ScrollingMenuStyle;
-        style->setParent(&menu);
+        style->setParent(QCoreApplication::instance());
     }
     menu.setStyle(style);
     for (QMenu* subMenu : menu.findChildren<QMenu*>()) {
