@@ -13,9 +13,9 @@ class QMenu;
 // kFirstFavoriteCommand + i. Entries past kLastFavoriteCommand are shown disabled.
 inline constexpr int kFirstFavoriteCommand = 3584;
 inline constexpr int kLastFavoriteCommand = 4095;
-// The walk numbers at most this many entries over the whole tree and reads no shortcut and no
-// folder once they are numbered: entries past the last command cannot be chosen, so the ones
-// after the first 512 disabled only cost start-up time and popup time.
+// The most entries numbered over the whole tree. Entries past kLastFavoriteCommand cannot be
+// chosen: as many of them as there are commands are kept, shown disabled, so that a long
+// folder shows it holds more; the walk reads no shortcut and enters no folder after them.
 inline constexpr int kMaxFavoriteEntries = 2 * (kLastFavoriteCommand - kFirstFavoriteCommand + 1);
 // Folders nested deeper than this below the Favorites folder are not walked.
 inline constexpr int kMaxFavoritesDepth = 32;
