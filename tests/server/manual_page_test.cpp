@@ -53,9 +53,10 @@ TEST(ManualPageTest, DescribesEveryOptionThatHelpListsAndNoOther) {
     const Options help = HelpOptions();
     const Options page = ManualPageOptions();
     ASSERT_TRUE(help.contains("--port")) << "tovrin --help lists no options";
-    EXPECT_EQ(
-        Missing(help, page, "the manual page " TOVRIN_MANUAL_PAGE " (tovrin --help lists it)"), "");
-    EXPECT_EQ(Missing(page, help, "tovrin --help (the manual page describes it)"), "");
+    const std::string missing =
+        Missing(help, page, "the manual page " TOVRIN_MANUAL_PAGE " (tovrin --help lists it)") +
+        Missing(page, help, "tovrin --help (the manual page describes it)");
+    EXPECT_TRUE(missing.empty()) << missing;
 }
 
 }  // namespace
