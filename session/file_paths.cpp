@@ -43,7 +43,6 @@ QString ExistingIgnoringCase(const QString& folder, const QString& name) {
     }
     return folder + name;
 }
-
 }  // namespace
 
 bool IsSharedStartFolder(const QString& startFolder, const QString& homeFolder) {
