@@ -26,27 +26,30 @@ void AccountDesk::SignUp(ClientId id, std::string_view credentials, std::string_
         sessions_.Send(id, kSignUpRefused);
         return;
     }
-    HashThen(id, password, [this, id, name, email = std::string(email)](const std::string& hash) {
-        if (hash.empty()) {
-            sessions_.Send(id, kSignUpRefused);
-            return;
-        }
-        store_.Run(
-            id, "create the account " + Printable(name),
-            [name, hash, email](AccountStore& store) { return store.Create(name, hash, email); },
-            [name](ChatSession& session, std::optional<bool> created) {
-                const bool accepted = created.value_or(false);
-                LogEvent((accepted ? "account created: " : "sign-up refused for ") +
-                         Printable(name));
-                session.link->Send(accepted ? codes::kSignUpAccepted : kSignUpRefused);
-            });
-    });
+    HashThen(id, password, kSignUpRefused,
+             [this, id, name, email = std::string(email)](const std::string& hash) {
+                 if (hash.empty()) {
+                     sessions_.Send(id, kSignUpRefused);
+                     return;
+                 }
+                 store_.Run(
+                     id, "create the account " + Printable(name),
+                     [name, hash, email](AccountStore& store) {
+                         return store.Create(name, hash, email);
+                     },
+                     [name](ChatSession& session, std::optional<bool> created) {
+                         const bool accepted = created.value_or(false);
+                         LogEvent((accepted ? "account created: " : "sign-up refused for ") +
+                                  Printable(name));
+                         session.link->Send(accepted ? codes::kSignUpAccepted : kSignUpRefused);
+                     });
+             });
 }
 
 void AccountDesk::LogOn(ClientId id, std::string_view credentials) {
     const std::string& address = sessions_.Find(id)->link->peerAddress();
     if (throttle_.IsBlocked(address, LogOnThrottle::Clock::now())) {
-        RefuseLater(id);
+        RefuseLater(id, codes::kLogOnFailed);
         return;
     }
     std::string name;
@@ -75,7 +78,7 @@ void AccountDesk::LogOn(ClientId id, std::string_view credentials) {
 void AccountDesk::CheckPassword(ClientId id, const Account& account, const std::string& password) {
     auto matches = std::make_shared<bool>(false);
     Hashed(
-        id,
+        id, codes::kLogOnFailed,
         [&hasher = hasher_, matches, hash = account.passwordHash, password] {
             *matches = hasher.Verify(hash, password);
         },
@@ -91,7 +94,7 @@ void AccountDesk::CheckPassword(ClientId id, const Account& account, const std::
 
 void AccountDesk::CreateAndLogOn(ClientId id, const std::string& name,
                                  const std::string& password) {
-    HashThen(id, password, [this, id, name](const std::string& hash) {
+    HashThen(id, password, codes::kLogOnFailed, [this, id, name](const std::string& hash) {
         if (hash.empty()) {
             sessions_.Send(id, codes::kLogOnFailed);
             return;
@@ -147,22 +150,22 @@ void AccountDesk::Refuse(ClientId id, const std::string& why) {
     session->link->Send(codes::kLogOnFailed);
 }
 
-void AccountDesk::RefuseLater(ClientId id) {
+void AccountDesk::RefuseLater(ClientId id, std::string_view answer) {
     sessions_.Find(id)->link->PauseInput();
     auto delay = std::make_shared<asio::steady_timer>(loop_, kBlockedRefusalDelay);
-    delay->async_wait([this, id, delay](const std::error_code&) {
+    delay->async_wait([this, id, delay, answer](const std::error_code&) {
         if (ChatSession* session = sessions_.Find(id)) {
-            session->link->Send(codes::kLogOnFailed);
+            session->link->Send(answer);
             session->link->ResumeInput();
         }
     });
 }
 
-void AccountDesk::HashThen(ClientId id, const std::string& password,
+void AccountDesk::HashThen(ClientId id, const std::string& password, std::string_view busyAnswer,
                            std::function<void(const std::string& hash)> then) {
     auto hash = std::make_shared<std::string>();
     Hashed(
-        id,
+        id, busyAnswer,
         [&hasher = hasher_, hash, password] {
             try {
                 *hash = hasher.Hash(password);
@@ -173,30 +176,37 @@ void AccountDesk::HashThen(ClientId id, const std::string& password,
         [hash, then = std::move(then)] { then(*hash); });
 }
 
-void AccountDesk::Hashed(ClientId id, std::function<void()> work, std::function<void()> done) {
+void AccountDesk::Hashed(ClientId id, std::string_view busyAnswer, std::function<void()> work,
+                         std::function<void()> done) {
     ChatSession* session = sessions_.Find(id);
     session->link->PauseInput();
     const std::string address = session->link->peerAddress();
     auto gone = session->disconnected;
-    gate_.Enter(address, [this, id, address, gone, work = std::move(work), done = std::move(done)] {
-        if (*gone) {
-            gate_.Leave(address);
-            return;
-        }
-        workers_.Run(
-            [gone, work] {
-                if (!*gone) {
-                    work();
-                }
-            },
-            [this, id, address, done] {
+    const bool entered = gate_.Enter(
+        address, [this, id, address, gone, work = std::move(work), done = std::move(done)] {
+            if (*gone) {
                 gate_.Leave(address);
-                ChatSession* session = sessions_.Find(id);
-                if (!session) {
-                    return;
-                }
-                done();
-                session->link->ResumeInput();
-            });
-    });
+                return;
+            }
+            workers_.Run(
+                [gone, work] {
+                    if (!*gone) {
+                        work();
+                    }
+                },
+                [this, id, address, done] {
+                    gate_.Leave(address);
+                    ChatSession* session = sessions_.Find(id);
+                    if (!session) {
+                        return;
+                    }
+                    done();
+                    session->link->ResumeInput();
+                });
+        });
+    if (!entered) {
+        LogEvent("no place for a password check from " + address + ": refused");
+        RefuseLater(id, busyAnswer);
+        session->link->ResumeInput();
+    }
 }
