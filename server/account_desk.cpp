@@ -26,30 +26,27 @@ void AccountDesk::SignUp(ClientId id, std::string_view credentials, std::string_
         sessions_.Send(id, kSignUpRefused);
         return;
     }
-    HashThen(id, password, kSignUpRefused,
-             [this, id, name, email = std::string(email)](const std::string& hash) {
-                 if (hash.empty()) {
-                     sessions_.Send(id, kSignUpRefused);
-                     return;
-                 }
-                 store_.Run(
-                     id, "create the account " + Printable(name),
-                     [name, hash, email](AccountStore& store) {
-                         return store.Create(name, hash, email);
-                     },
-                     [name](ChatSession& session, std::optional<bool> created) {
-                         const bool accepted = created.value_or(false);
-                         LogEvent((accepted ? "account created: " : "sign-up refused for ") +
-                                  Printable(name));
-                         session.link->Send(accepted ? codes::kSignUpAccepted : kSignUpRefused);
-                     });
-             });
+    HashThen(id, password, [this, id, name, email = std::string(email)](const std::string& hash) {
+        if (hash.empty()) {
+            sessions_.Send(id, kSignUpRefused);
+            return;
+        }
+        store_.Run(
+            id, "create the account " + Printable(name),
+            [name, hash, email](AccountStore& store) { return store.Create(name, hash, email); },
+            [name](ChatSession& session, std::optional<bool> created) {
+                const bool accepted = created.value_or(false);
+                LogEvent((accepted ? "account created: " : "sign-up refused for ") +
+                         Printable(name));
+                session.link->Send(accepted ? codes::kSignUpAccepted : kSignUpRefused);
+            });
+    });
 }
 
 void AccountDesk::LogOn(ClientId id, std::string_view credentials) {
     const std::string& address = sessions_.Find(id)->link->peerAddress();
     if (throttle_.IsBlocked(address, LogOnThrottle::Clock::now())) {
-        RefuseLater(id, codes::kLogOnFailed);
+        RefuseLater(id);
         return;
     }
     std::string name;
@@ -76,14 +73,18 @@ void AccountDesk::LogOn(ClientId id, std::string_view credentials) {
 }
 
 void AccountDesk::CheckPassword(ClientId id, const Account& account, const std::string& password) {
-    auto matches = std::make_shared<bool>(false);
+    auto matches = std::make_shared<std::optional<bool>>();
     Hashed(
-        id, codes::kLogOnFailed,
+        id,
         [&hasher = hasher_, matches, hash = account.passwordHash, password] {
             *matches = hasher.Verify(hash, password);
         },
         [this, matches, id, name = account.name] {
-            if (!*matches) {
+            if (!matches->has_value()) {
+                sessions_.Send(id, codes::kLogOnFailed);
+                return;
+            }
+            if (!**matches) {
                 Refuse(id, "log-on refused, wrong password for " + Printable(name) + " from " +
                                sessions_.Find(id)->link->peerAddress());
                 return;
@@ -94,7 +95,7 @@ void AccountDesk::CheckPassword(ClientId id, const Account& account, const std::
 
 void AccountDesk::CreateAndLogOn(ClientId id, const std::string& name,
                                  const std::string& password) {
-    HashThen(id, password, codes::kLogOnFailed, [this, id, name](const std::string& hash) {
+    HashThen(id, password, [this, id, name](const std::string& hash) {
         if (hash.empty()) {
             sessions_.Send(id, codes::kLogOnFailed);
             return;
@@ -150,22 +151,26 @@ void AccountDesk::Refuse(ClientId id, const std::string& why) {
     session->link->Send(codes::kLogOnFailed);
 }
 
-void AccountDesk::RefuseLater(ClientId id, std::string_view answer) {
+void AccountDesk::RefuseLater(ClientId id) {
+    AnswerLater(id, [this, id] { sessions_.Send(id, codes::kLogOnFailed); });
+}
+
+void AccountDesk::AnswerLater(ClientId id, std::function<void()> answer) {
     sessions_.Find(id)->link->PauseInput();
     auto delay = std::make_shared<asio::steady_timer>(loop_, kBlockedRefusalDelay);
-    delay->async_wait([this, id, delay, answer](const std::error_code&) {
+    delay->async_wait([this, id, delay, answer = std::move(answer)](const std::error_code&) {
         if (ChatSession* session = sessions_.Find(id)) {
-            session->link->Send(answer);
+            answer();
             session->link->ResumeInput();
         }
     });
 }
 
-void AccountDesk::HashThen(ClientId id, const std::string& password, std::string_view busyAnswer,
+void AccountDesk::HashThen(ClientId id, const std::string& password,
                            std::function<void(const std::string& hash)> then) {
     auto hash = std::make_shared<std::string>();
     Hashed(
-        id, busyAnswer,
+        id,
         [&hasher = hasher_, hash, password] {
             try {
                 *hash = hasher.Hash(password);
@@ -176,37 +181,35 @@ void AccountDesk::HashThen(ClientId id, const std::string& password, std::string
         [hash, then = std::move(then)] { then(*hash); });
 }
 
-void AccountDesk::Hashed(ClientId id, std::string_view busyAnswer, std::function<void()> work,
-                         std::function<void()> done) {
+void AccountDesk::Hashed(ClientId id, std::function<void()> work, std::function<void()> done) {
     ChatSession* session = sessions_.Find(id);
-    session->link->PauseInput();
     const std::string address = session->link->peerAddress();
-    auto gone = session->disconnected;
-    const bool entered = gate_.Enter(
-        address, [this, id, address, gone, work = std::move(work), done = std::move(done)] {
-            if (*gone) {
-                gate_.Leave(address);
-                return;
-            }
-            workers_.Run(
-                [gone, work] {
-                    if (!*gone) {
-                        work();
-                    }
-                },
-                [this, id, address, done] {
-                    gate_.Leave(address);
-                    ChatSession* session = sessions_.Find(id);
-                    if (!session) {
-                        return;
-                    }
-                    done();
-                    session->link->ResumeInput();
-                });
-        });
-    if (!entered) {
-        LogEvent("no place for a password check from " + address + ": refused");
-        RefuseLater(id, busyAnswer);
-        session->link->ResumeInput();
+    if (!gate_.HasPlace(address)) {
+        LogEvent("no place for a password check from " + address + ": refused unchecked");
+        AnswerLater(id, std::move(done));
+        return;
     }
+    session->link->PauseInput();
+    auto gone = session->disconnected;
+    gate_.Enter(address, [this, id, address, gone, work = std::move(work), done = std::move(done)] {
+        if (*gone) {
+            gate_.Leave(address);
+            return;
+        }
+        workers_.Run(
+            [gone, work] {
+                if (!*gone) {
+                    work();
+                }
+            },
+            [this, id, address, done] {
+                gate_.Leave(address);
+                ChatSession* session = sessions_.Find(id);
+                if (!session) {
+                    return;
+                }
+                done();
+                session->link->ResumeInput();
+            });
+    });
 }

@@ -16,9 +16,9 @@
 
 // Sign-up and log-on. The password hash is made or checked on a hash worker, and the account
 // read or written on the store thread, while the connection's input waits, so the client's
-// next message is handled after the verdict. The hash gate chooses which hash runs next
-// (addresses that keep failing cannot crowd out the others), and an address that keeps failing
-// to log on is refused for a while without a check.
+// next message is handled after the verdict. The hash gate chooses which hash runs next, so
+// that addresses that keep failing cannot hold up the others, and an address that keeps
+// failing to log on is refused for a while without a check.
 class AccountDesk {
   public:
     using LoggedOn =
@@ -48,19 +48,19 @@ class AccountDesk {
     void Admit(ClientId id, const std::string& name);
     // Answers LogOnFailed and counts the failure against the client's address.
     void Refuse(ClientId id, const std::string& why);
-    // Sends the answer after a delay, to a client whose address is blocked or whose hash
-    // found no place.
-    void RefuseLater(ClientId id, std::string_view answer);
+    // Answers LogOnFailed after a delay, to a client whose address is blocked.
+    void RefuseLater(ClientId id);
+    // Runs answer after a delay, the client's input held meanwhile.
+    void AnswerLater(ClientId id, std::function<void()> answer);
     // Hashes the password on a worker, then runs then(hash) on the event loop with the hash
-    // (empty when hashing failed). When the hash finds no place, busyAnswer is sent instead.
-    void HashThen(ClientId id, const std::string& password, std::string_view busyAnswer,
+    // (empty when hashing failed or found no place).
+    void HashThen(ClientId id, const std::string& password,
                   std::function<void(const std::string& hash)> then);
-    // Runs work on a hash worker once the gate lets the client's address have one, then done
-    // on the event loop; neither runs when the client has gone meanwhile, and busyAnswer is
-    // sent when the gate has no place for it. Work runs on a worker thread: it may touch only
-    // what it captured and the hasher, which outlives the workers.
-    void Hashed(ClientId id, std::string_view busyAnswer, std::function<void()> work,
-                std::function<void()> done);
+    // Runs work on a hash worker when the hash gate lets it, then done on the event loop;
+    // neither runs when the client has gone meanwhile. When the gate has no place, done runs
+    // after a delay without work. Work runs on a worker thread: it may touch only what it
+    // captured and the hasher, which outlives the workers.
+    void Hashed(ClientId id, std::function<void()> work, std::function<void()> done);
 
     asio::io_context& loop_;
     SessionTable& sessions_;

@@ -5,13 +5,9 @@
 HashGate::HashGate(std::size_t workers, RecentlyFailed recentlyFailed)
     : workers_(std::max<std::size_t>(workers, 1)), recentlyFailed_(std::move(recentlyFailed)) {}
 
-bool HashGate::Enter(const std::string& address, std::function<void()> start) {
-    if (!HasPlace(address)) {
-        return false;
-    }
+void HashGate::Enter(const std::string& address, std::function<void()> start) {
     waiting_.push_back({address, std::move(start)});
     StartWhatMay();
-    return true;
 }
 
 void HashGate::Leave(const std::string& address) {

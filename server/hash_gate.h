@@ -22,9 +22,11 @@ class HashGate {
 
     HashGate(std::size_t workers, RecentlyFailed recentlyFailed);
 
-    // Runs start now when a worker may take it, otherwise once one may; false, and start is
-    // dropped, when the waiting room has no place for the address.
-    bool Enter(const std::string& address, std::function<void()> start);
+    // False when the waiting room has no place for a hash from the address.
+    bool HasPlace(const std::string& address) const;
+    // Runs start now when a worker may take it, otherwise once one may. Enter only when
+    // HasPlace.
+    void Enter(const std::string& address, std::function<void()> start);
     // Called once for each started Enter, when its hash is done (or dropped).
     void Leave(const std::string& address);
 
@@ -38,7 +40,6 @@ class HashGate {
         int failing = 0;  // of those, started for an address with recent failures
     };
 
-    bool HasPlace(const std::string& address) const;
     void StartWhatMay();
     std::list<Waiting>::iterator NextToStart();
     void StartNow(const std::string& address, bool failing, std::function<void()> start);

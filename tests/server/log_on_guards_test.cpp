@@ -93,9 +93,7 @@ TEST(HashGate, AddressesThatFailedOfLateNeverTakeTheLastWorkerNorGoFirst) {
         HashGate gate(2, FailedOfLate);
         std::vector<std::string> started;
         for (const std::string& name : c.entered) {
-            EXPECT_TRUE(gate.Enter(name.substr(0, 1), [&started, name] {
-                started.push_back(name);
-            })) << c.name;
+            gate.Enter(name.substr(0, 1), [&started, name] { started.push_back(name); });
         }
         EXPECT_EQ(started, c.startedAtOnce) << c.name;
         for (std::size_t ended = 0; ended < started.size(); ++ended) {
@@ -108,17 +106,16 @@ TEST(HashGate, AddressesThatFailedOfLateNeverTakeTheLastWorkerNorGoFirst) {
 TEST(HashGate, KeepsAQuarterOfItsWaitingRoomForAddressesWithoutFailures) {
     HashGate gate(2, FailedOfLate);
     int started = 0;
-    std::size_t admittedFailing = 0;
-    while (gate.Enter(admittedFailing % 2 ? "f" : "g", [&started] { ++started; })) {
-        ++admittedFailing;
+    std::size_t failing = 0;
+    for (; gate.HasPlace(failing % 2 ? "f" : "g"); ++failing) {
+        gate.Enter(failing % 2 ? "f" : "g", [&started] { ++started; });
     }
     // One of them runs; the rest wait.
-    EXPECT_EQ(admittedFailing, HashGate::kMaxWaitingFromFailingAddresses + 1);
-    std::size_t admittedOthers = 0;
-    while (gate.Enter("a" + std::to_string(admittedOthers), [&started] { ++started; })) {
-        ++admittedOthers;
+    EXPECT_EQ(failing, HashGate::kMaxWaitingFromFailingAddresses + 1);
+    std::size_t others = 0;
+    for (; gate.HasPlace("a" + std::to_string(others)); ++others) {
+        gate.Enter("a" + std::to_string(others), [&started] { ++started; });
     }
-    EXPECT_EQ(admittedOthers,
-              HashGate::kMaxWaiting - HashGate::kMaxWaitingFromFailingAddresses + 1);
+    EXPECT_EQ(others, HashGate::kMaxWaiting - HashGate::kMaxWaitingFromFailingAddresses + 1);
     EXPECT_EQ(started, 2);
 }
