@@ -35,12 +35,14 @@ class RoomChatDlgTest : public ::testing::Test {
     }
 
     RecordingUi ui;
-    CRoomChatDlg chat{ui};
+    SessionState session;
+    CRoomChatDlg chat{ui, session};
 };
 
 TEST(RoomChatDlgWindow, StartsHiddenOnTopWithItsTitle) {
     RecordingUi ui;
-    CRoomChatDlg chat(ui);
+    const SessionState session;
+    CRoomChatDlg chat(ui, session);
     EXPECT_FALSE(chat.IsChatWindowShown());
     EXPECT_EQ(chat.windowTitle(), "Ovalo  textchat");
     EXPECT_TRUE(chat.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
