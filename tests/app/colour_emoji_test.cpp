@@ -16,6 +16,7 @@
 #include "chat/room_chat_dlg.h"
 #include "panes/info_list_ctrl.h"
 #include "tests/session/recording_ports.h"
+#include "tests/support/image_ink.h"
 
 namespace {
 
@@ -35,18 +36,6 @@ int ColouredPixels(const QImage& image) {
         }
     }
     return coloured;
-}
-
-bool HasInk(const QImage& image) {
-    const QRgb background = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != background) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 // The families of the glyph runs that draw the characters from..from+length of the text
