@@ -1,6 +1,8 @@
 // Store figures for tovrin: N users sign up (a window of them at once, each on a connection of
-// its own), then N connections log on all at once. Prints sign-ups per second, log-ons per
-// second and the log-on latency (from sending LogOn to the room list). Stops by itself.
+// its own), then N connections are opened and all of them log on, a window at a time (the
+// server keeps at most 256 password checks waiting and refuses more unchecked). Prints
+// sign-ups per second, log-ons per second and the log-on latency (from sending LogOn to the
+// room list). Stops by itself.
 //   store_load --port PORT [--users N] [--window W] [--timeout SECONDS]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -225,12 +227,20 @@ bool LogOnAll(Load& load, const Settings& settings) {
             [](int) { return 0; })) {
         return false;
     }
+    const auto logOn = [&](int i) { load.Send(i, "1" + std::string(kSeparator) + Credentials(i)); };
     const auto start = Clock::now();
-    for (int i = 0; i < settings.users; ++i) {
-        load.Send(i, "1" + std::string(kSeparator) + Credentials(i));
+    int sent = 0;
+    for (; sent < std::min(settings.window, settings.users); ++sent) {
+        logOn(sent);
     }
     const bool complete = load.Wait(
-        settings.users, [](int) { return 0; }, [](int) { return 1; });
+        settings.users, [](int) { return 0; },
+        [&](int) {
+            if (sent < settings.users) {
+                logOn(sent++);
+            }
+            return 1;
+        });
     const double seconds = SecondsSince(start);
     std::vector<double> latencies;
     for (int i = 0; i < settings.users; ++i) {
@@ -241,9 +251,9 @@ bool LogOnAll(Load& load, const Settings& settings) {
         return latencies[static_cast<std::size_t>(fraction * (latencies.size() - 1))];
     };
     std::printf(
-        "log-ons: %d at once in %.2f s (%.0f/s), %d admitted; latency p50 %.1f ms, "
-        "p99 %.1f ms, max %.1f ms\n",
-        settings.users, seconds, settings.users / seconds,
+        "log-ons: %d connected, %d at once, in %.2f s (%.0f/s), %d admitted; latency p50 %.1f "
+        "ms, p99 %.1f ms, max %.1f ms\n",
+        settings.users, settings.window, seconds, settings.users / seconds,
         CountAnswers(load, settings.users, "001"), at(0.5), at(0.99), at(1.0));
     return complete;
 }
