@@ -13,6 +13,10 @@ struct ServerOptions {
     // 0 lets the system choose; the chosen port is logged as "listening on ADDRESS:PORT".
     std::uint16_t port = 7069;
     std::string databasePath = "tovrin.sqlite";
+    // A libpq connection URI or keyword string; when set, the store is in PostgreSQL.
+    std::string databaseUrl;
+    // When set, copy this SQLite database into databaseUrl's and end.
+    std::string migrateSqliteFrom;
     std::string messageOfTheDay;
     std::vector<std::string> serverHosts;
     // Development only: a log-on with an unknown, acceptable name creates that account.
@@ -20,14 +24,18 @@ struct ServerOptions {
     HashCost hashCost = HashCost::kInteractive;
     std::size_t maxConnections = 4096;
     std::size_t maxConnectionsPerAddress = 128;
-    // A connection that has not logged on within this time is closed.
-    std::chrono::seconds logOnTimeout{30};
+    // A connection that has not logged on within this time is closed: long enough to fill in
+    // the sign-up form.
+    std::chrono::seconds logOnTimeout{600};
 };
 
 struct ParsedOptions {
     std::optional<ServerOptions> options;
-    // Set when the options are refused, or when help was asked for (then options is empty too).
+    // Set when the options are refused, or when help or the version was asked for (then
+    // options is empty too).
     std::string message;
+    // True when the message answers --help or --version rather than refusing the options.
+    bool answered = false;
 };
 
 ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments);
