@@ -59,6 +59,10 @@ WebmTestStream::~WebmTestStream() {
     }
 }
 
+void WebmTestStream::SetHeld(bool held) {
+    gst_element_set_state(pipeline_, held ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+}
+
 void WebmTestStream::DropViewers() {
     for (int fd : viewers_) {
         g_signal_emit_by_name(sink_, "remove", fd);

@@ -27,6 +27,9 @@ class WebmTestStream : public QObject {
     void SetRefusing(bool refusing) { refusing_ = refusing; }
     // Ends the stream of every viewer, as a broadcast that stops does.
     void DropViewers();
+    // While held, the stream sends nothing and its viewers stay connected, as over a network
+    // that stalls.
+    void SetHeld(bool held);
     // The address each request came from, in order.
     QList<QHostAddress> requesters() const { return requesters_; }
 

@@ -118,6 +118,23 @@ TEST(CamStream, ACellWhoseStreamEndsShowsItAndFollowsTheStreamWhenItComesBack) {
     EXPECT_GT(CentreBrightness(window), 200);
 }
 
+TEST(CamStream, ACellWhoseStreamStallsAsksForItAgain) {
+    WebmTestStream stream;
+    ASSERT_TRUE(stream.isServing());
+    LiveColumn live;
+    live.settings.setValue(setting_keys::kCamStreamPort, stream.port());
+    live.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
+    CCamWnd* window = live.grid.camWindows().at(0);
+    ASSERT_TRUE(BecomesLive(window));
+
+    stream.SetHeld(true);
+    const qsizetype requestsBeforeTheStall = stream.requesters().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isLive(); }, 2 * CCamWnd::kStallMs));
+    stream.SetHeld(false);
+    EXPECT_TRUE(BecomesLive(window));
+    EXPECT_GT(stream.requesters().size(), requestsBeforeTheStall);
+}
+
 TEST(CamStream, ThePlayerConnectsFromTheLocalAddress) {
     WebmTestStream stream;
     ASSERT_TRUE(stream.isServing());
