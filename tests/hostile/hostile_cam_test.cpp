@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -28,6 +30,8 @@ constexpr int kAnswerWithinMs = 1000;
 // How long the hostile camera plays; a room line is sent every kProbeEveryMs meanwhile.
 constexpr int kPlayMs = 4000;
 constexpr int kProbeEveryMs = 500;
+// How often resident memory is looked at while the camera plays.
+constexpr int kResidentLookEveryMs = 10;
 // How long a closed camera has to let its memory go.
 constexpr int kCloseSettleMs = 500;
 
@@ -71,16 +75,21 @@ class HostileCamTest : public ::testing::TestWithParam<HostileCamCase> {
         return sinceSent.elapsed();
     }
 
-    // Serves events for the given time, or until the memory grows past its bound; the
-    // largest growth seen.
+    // Runs the event loop, as the program does, for the given time or until the memory
+    // grows past its bound; the largest growth seen.
     long WatchResidentGrowth(long before, int ms) {
         long largest = 0;
-        QTest::qWaitFor(
-            [&] {
-                largest = std::max(largest, ResidentBytes() - before);
-                return largest > kResidentGrowthBound;
-            },
-            ms);
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            largest = std::max(largest, ResidentBytes() - before);
+            if (largest > kResidentGrowthBound) {
+                loop.quit();
+            }
+        });
+        look.start(kResidentLookEveryMs);
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
         return largest;
     }
 
