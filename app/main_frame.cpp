@@ -20,6 +20,7 @@
 #include "webcam/cam_registry.h"
 #include "webcam/gst_cam_player.h"
 #include "webcam/yarnlet_view.h"
+#include "webcam/yarnlet_view_host.h"
 
 namespace {
 constexpr int kInfoColumnWidth = 280;
@@ -97,7 +98,9 @@ void CMainFrame::OnCreate() {
 
 void CMainFrame::OnCreateClient(InfoPageWidgets pages) {
     outer_ = new CSplitter(Qt::Horizontal, this);
-    camView_ = new CYarnletView(settings_, boxes_, &GstCamPlayer::Create, outer_);
+    camView_ = new CYarnletView(settings_, boxes_, &GstCamPlayer::Create, nullptr);
+    camHost_ = new CYarnletViewHost(camView_);
+    outer_->addWidget(camHost_);
     webView_ = new CWebBrowserView(settings_, *this, outer_);
     inner_ = new CSplitter(Qt::Vertical, outer_);
     adview_ = new CAdview(inner_);
@@ -158,6 +161,7 @@ void CMainFrame::SetCamColumnOpen(bool open) {
     const int info = sizes.value(0);
     const int cam = open ? kCamColumnWidth : 0;
     camView_->setMinimumWidth(open ? kCamColumnMinimum : 0);
+    camHost_->setMinimumWidth(camView_->minimumWidth());
     outer_->setSizes({info, cam, std::max(0, total - info - cam)});
     outer_->update();
 }

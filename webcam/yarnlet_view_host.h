@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWidget>
+
+class CYarnletView;
+
+// Holds the camera column in a native window of its own, inside the widget that takes its
+// place in the window. A top-level window that also holds a web view is composed as a whole,
+// in software where there is no graphics card, whenever any of its widgets repaints; the
+// column, a window of its own with its own backing store, repaints and shows a new picture
+// without that.
+class CYarnletViewHost : public QWidget {
+  public:
+    // Takes the column, which must have no parent. The host too is made without one and put
+    // in its place afterwards (by a splitter or a layout).
+    explicit CYarnletViewHost(CYarnletView* column);
+    ~CYarnletViewHost() override;
+
+  private:
+    CYarnletView* column_;
+};
