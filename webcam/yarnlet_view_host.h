@@ -16,6 +16,11 @@ class CYarnletViewHost : public QWidget {
     explicit CYarnletViewHost(CYarnletView* column);
     ~CYarnletViewHost() override;
 
+  protected:
+    // Hides the column while the application quits: the quit closes every visible window
+    // and stops at a window inside another, such as the column's.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     CYarnletView* column_;
 };
