@@ -2,6 +2,16 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QtGlobal>
+
+namespace {
+// TOVRIN_THREADS sets the server's --threads, so the same tests run its one-thread and its
+// threaded connection loops; unset, it is 1.
+QString ThreadCount() {
+    const QString threads = qEnvironmentVariable("TOVRIN_THREADS");
+    return threads.isEmpty() ? QStringLiteral("1") : threads;
+}
+}  // namespace
 
 TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& databasePath)
     : databasePath_(databasePath.isEmpty() ? folder_.filePath("tovrin.sqlite") : databasePath) {
@@ -10,7 +20,8 @@ TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& d
                << "--port"
                << "0"
                << "--database" << databasePath_ << "--password-hash-cost"
-               << "minimal" << extraArguments;
+               << "minimal"
+               << "--threads" << ThreadCount() << extraArguments;
     process_.setReadChannel(QProcess::StandardError);
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ClientConnection;
+class SocketConnection;
+
+// What the chat state asks of one connection loop. Commands run in the order they were given.
+struct LoopCommand {
+    enum class Kind : std::uint8_t {
+        kAdopt,        // serve this new connection
+        kOutput,       // queue the message at offset/length of the batch's bytes
+        kLoggedOn,     // the longer message limit holds from now on
+        kHoldInput,    // stop reading until kResumeInput
+        kResumeInput,  // read again
+        kClose,        // close once the queued output is written
+        kRelease,      // the chat state has forgotten the connection: free it
+    };
+    Kind kind;
+    SocketConnection* connection;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// The commands of one turn of the chat state for one connection loop. A message going to
+// several of the loop's connections is in the bytes once.
+struct CommandBatch {
+    std::string bytes;
+    std::vector<LoopCommand> commands;
+
+    bool empty() const { return commands.empty(); }
+    std::string_view BytesOf(const LoopCommand& command) const {
+        return std::string_view(bytes).substr(command.offset, command.length);
+    }
+    void clear() {
+        bytes.clear();
+        commands.clear();
+    }
+};
+
+// What a connection loop tells the chat state.
+struct LoopEvent {
+    enum class Kind : std::uint8_t {
+        kMessage,   // a message the client sent, at offset/length of the batch's bytes
+        kFinished,  // the socket is closed; no further event comes for the connection
+    };
+    Kind kind;
+    ClientConnection* connection;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// The events of one turn of a connection loop, in the order they happened.
+struct EventBatch {
+    std::string bytes;
+    std::vector<LoopEvent> events;
+
+    bool empty() const { return events.empty(); }
+    std::string_view BytesOf(const LoopEvent& event) const {
+        return std::string_view(bytes).substr(event.offset, event.length);
+    }
+    void clear() {
+        bytes.clear();
+        events.clear();
+    }
+};
