@@ -101,7 +101,8 @@ void ChatListener::Serve(asio::ip::tcp::socket socket) {
         return;
     }
     auto connection = std::make_shared<ClientConnection>(
-        loop_, fd, address, connectionLoops_.NextChannel(), service_, limits_.logOnTimeout,
+        loop_, fd, address, connectionLoops_, connectionLoops_.NextLoop(), service_,
+        limits_.logOnTimeout,
         [this](ClientConnection* done) { OnFinished(done); });
     ++fromAddress;
     connections_.emplace(connection.get(), connection);

@@ -7,10 +7,12 @@
 #include "server/server_log.h"
 
 ClientConnection::ClientConnection(asio::io_context& stateLoop, int fd, std::string peerAddress,
-                                   LoopChannel& channel, ChatService& service,
-                                   std::chrono::seconds logOnTimeout,
+                                   ConnectionLoops& loops, std::size_t loop,
+                                   ChatService& service, std::chrono::seconds logOnTimeout,
                                    std::function<void(ClientConnection*)> finished)
-    : channel_(channel),
+    : loops_(loops),
+      loop_(loop),
+      channel_(loops.channel(loop)),
       service_(service),
       finished_(std::move(finished)),
       peerAddress_(std::move(peerAddress)),
@@ -28,6 +30,9 @@ void ClientConnection::Start() {
     id_ = service_.Connect(*this);
     socket_ = new SocketConnection(fd_, id_, *this);
     channel_.Adopt(socket_);
+    if (!loops_.WatchInput(fd_, *this)) {
+        Close();
+    }
     logOnTimer_.expires_after(logOnTimeout_);
     logOnTimer_.async_wait([self = shared_from_this()](const std::error_code& error) {
         self->CloseUnlessLoggedOn(error);
@@ -66,9 +71,7 @@ void ClientConnection::Close() {
 }
 
 void ClientConnection::PauseInput() {
-    if (pauses_++ == 0 && !done_) {
-        channel_.HoldInput(socket_);
-    }
+    ++pauses_;
 }
 
 void ClientConnection::ResumeInput() {
@@ -76,6 +79,17 @@ void ClientConnection::ResumeInput() {
         return;
     }
     asio::post(logOnTimer_.get_executor(), [self = shared_from_this()] { self->DeliverHeld(); });
+}
+
+void ClientConnection::OnReadable() {
+    if (done_) {
+        return;
+    }
+    if (pauses_ > 0 && !closing_) {
+        unread_ = true;
+        return;
+    }
+    loops_.Read(loop_, socket_);
 }
 
 void ClientConnection::Receive(std::string_view message) {
@@ -99,8 +113,9 @@ void ClientConnection::DeliverHeld() {
         held_.shrink_to_fit();
         heldNext_ = 0;
     }
-    if (pauses_ == 0 && !done_) {
-        channel_.ResumeInput(socket_);
+    if (pauses_ == 0 && unread_ && !done_) {
+        unread_ = false;
+        loops_.Read(loop_, socket_);
     }
 }
 

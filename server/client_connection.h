@@ -10,6 +10,7 @@
 
 #include "server/chat_service.h"
 #include "server/client_link.h"
+#include "server/connection_loops.h"
 #include "server/loop_channel.h"
 #include "server/socket_connection.h"
 
@@ -19,9 +20,9 @@
 // service sends to the loop. Until the client has logged on it has a time limit to log on in.
 class ClientConnection : public ClientLink, public std::enable_shared_from_this<ClientConnection> {
   public:
-    // Takes the connected socket, which Start hands to the channel's connection loop.
+    // Takes the connected socket, which Start hands to that connection loop.
     ClientConnection(asio::io_context& stateLoop, int fd, std::string peerAddress,
-                     LoopChannel& channel, ChatService& service,
+                     ConnectionLoops& loops, std::size_t loop, ChatService& service,
                      std::chrono::seconds logOnTimeout,
                      std::function<void(ClientConnection*)> finished);
     ~ClientConnection() override;
@@ -38,6 +39,8 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     void LoggedOn() override;
     const std::string& peerAddress() const override { return peerAddress_; }
 
+    // More input has arrived: it is read now, or once the input is no longer paused.
+    void OnReadable();
     // From the connection loop: a message the client sent.
     void Receive(std::string_view message);
     // From the connection loop: the socket has closed.
@@ -47,6 +50,8 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     void CloseUnlessLoggedOn(const std::error_code& error);
     void DeliverHeld();
 
+    ConnectionLoops& loops_;
+    std::size_t loop_;
     LoopChannel& channel_;
     ChatService& service_;
     std::function<void(ClientConnection*)> finished_;
@@ -59,6 +64,7 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     bool loggedOn_ = false;
 
     int pauses_ = 0;
+    bool unread_ = false;  // input arrived while paused
     // Messages that arrived while the input was paused, from heldNext_ on not yet handled.
     std::vector<std::string> held_;
     std::size_t heldNext_ = 0;

@@ -15,6 +15,9 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // little.
 constexpr std::size_t kKeptOutputCapacity = 16 * 1024;
 constexpr auto kCloseGrace = std::chrono::seconds(3);
+// A batch that queues more than this (notices to everyone, say) has it written before it goes
+// on, so that the output is not all held at once.
+constexpr std::size_t kMaxQueuedBeforeWriting = 16 * 1024 * 1024;
 
 // Every connection of a loop reads into its thread's one buffer: what a read completes is
 // handed on at once, and the unfinished rest is copied out.
@@ -23,22 +26,16 @@ std::array<char, kReadChunk>& ReadBuffer() {
     return buffer;
 }
 
-int NewEpollSet() {
-    const int set = epoll_create1(EPOLL_CLOEXEC);
-    if (set < 0) {
-        throw std::system_error(errno, std::generic_category(), "epoll_create1");
-    }
-    return set;
-}
 }  // namespace
 
 ConnectionLoop::ConnectionLoop(asio::io_context& loop, HandEvents handEvents)
     : loop_(loop),
       handEvents_(std::move(handEvents)),
-      readySet_(loop, NewEpollSet()),
-      closeTimer_(loop) {
-    AwaitReady();
-}
+      writable_(loop,
+                [this](void* connection, std::uint32_t) {
+                    OnWritable(*static_cast<SocketConnection*>(connection));
+                }),
+      closeTimer_(loop) {}
 
 ConnectionLoop::~ConnectionLoop() = default;
 
@@ -55,15 +52,17 @@ void ConnectionLoop::Run(const CommandBatch& batch, const LoopCommand& command) 
         case LoopCommand::Kind::kAdopt:
             Adopt(command.connection);
             break;
+        case LoopCommand::Kind::kRead:
+            Read(connection);
+            break;
         case LoopCommand::Kind::kOutput:
             Queue(connection, batch.BytesOf(command));
             break;
-        case LoopCommand::Kind::kLoggedOn:
-            connection.framer.SetMaxMessageLength(InputFramer::kMaxMessageLength);
+        case LoopCommand::Kind::kOutputToLoggedOn:
+            QueueToLoggedOn(batch.BytesOf(command));
             break;
-        case LoopCommand::Kind::kHoldInput:
-        case LoopCommand::Kind::kResumeInput:
-            SetInputHeld(connection, command.kind == LoopCommand::Kind::kHoldInput);
+        case LoopCommand::Kind::kLoggedOn:
+            LoggedOn(connection);
             break;
         case LoopCommand::Kind::kClose:
             Close(connection);
@@ -72,18 +71,49 @@ void ConnectionLoop::Run(const CommandBatch& batch, const LoopCommand& command) 
             connections_.erase(command.connection);
             break;
     }
+    if (queuedBytes_ > kMaxQueuedBeforeWriting) {
+        WriteQueued();
+    }
+}
+
+void ConnectionLoop::LoggedOn(SocketConnection& connection) {
+    connection.framer.SetMaxMessageLength(InputFramer::kMaxMessageLength);
+    if (connection.finished || connection.loggedOnSlot != SocketConnection::kNotLoggedOn) {
+        return;
+    }
+    connection.loggedOnSlot = loggedOn_.size();
+    loggedOn_.push_back(&connection);
+}
+
+void ConnectionLoop::Forget(SocketConnection& connection) {
+    if (connection.loggedOnSlot == SocketConnection::kNotLoggedOn) {
+        return;
+    }
+    loggedOn_.back()->loggedOnSlot = connection.loggedOnSlot;
+    loggedOn_[connection.loggedOnSlot] = loggedOn_.back();
+    loggedOn_.pop_back();
+    connection.loggedOnSlot = SocketConnection::kNotLoggedOn;
+}
+
+// A client that is closing takes no further messages, as for ClientLink::Send.
+void ConnectionLoop::QueueToLoggedOn(std::string_view message) {
+    for (std::size_t i = 0; i < loggedOn_.size();) {
+        SocketConnection& connection = *loggedOn_[i];
+        if (!connection.closing) {
+            Queue(connection, message);
+        }
+        // A connection dropped for output it does not read leaves the list.
+        if (i < loggedOn_.size() && loggedOn_[i] == &connection) {
+            ++i;
+        }
+    }
 }
 
 void ConnectionLoop::Adopt(SocketConnection* connection) {
     connections_.emplace(connection, connection);
-    epoll_event watch{};
-    watch.events = EPOLLIN;
-    watch.data.ptr = connection;
-    if (epoll_ctl(readySet_.native_handle(), EPOLL_CTL_ADD, connection->fd, &watch) != 0) {
+    if (!writable_.Add(connection->fd, EPOLLOUT, connection)) {
         Finish(*connection);
-        return;
     }
-    connection->watched = EPOLLIN;
 }
 
 void ConnectionLoop::Queue(SocketConnection& connection, std::string_view message) {
@@ -101,6 +131,7 @@ void ConnectionLoop::Queue(SocketConnection& connection, std::string_view messag
         connection.written = 0;
     }
     connection.output.append(message);
+    queuedBytes_ += message.size();
     if (!connection.dirty && !connection.awaitingWritable) {
         connection.dirty = true;
         queuedTo_.push_back(&connection);
@@ -117,66 +148,39 @@ void ConnectionLoop::Close(SocketConnection& connection) {
     }
 }
 
-void ConnectionLoop::SetInputHeld(SocketConnection& connection, bool held) {
-    if (connection.finished) {
-        return;
-    }
-    connection.inputHeld = held;
-    Watch(connection);
-}
-
-// The event loop sees the epoll set as readable when a socket in it is ready. A turn takes
-// what is ready without waiting; while there was something, the next turn comes right after
-// the handlers it woke, otherwise the loop waits for the set again.
-void ConnectionLoop::AwaitReady() {
-    readySet_.async_wait(asio::posix::stream_descriptor::wait_read,
-                         [this](const std::error_code& error) {
-                             if (!error) {
-                                 Turn();
-                             }
-                         });
-}
-
-void ConnectionLoop::Turn() {
-    const int count =
-        epoll_wait(readySet_.native_handle(), ready_.data(), kMaxReadyPerTurn, /*timeout=*/0);
-    for (int i = 0; i < count; ++i) {
-        OnReady(*static_cast<SocketConnection*>(ready_[i].data.ptr), ready_[i].events);
-    }
-    if (count > 0) {
-        asio::post(loop_, [this] { Turn(); });
-    } else {
-        AwaitReady();
-    }
-}
-
-void ConnectionLoop::OnReady(SocketConnection& connection, std::uint32_t events) {
-    if ((events & EPOLLOUT) && !connection.finished) {
+void ConnectionLoop::OnWritable(SocketConnection& connection) {
+    if (connection.awaitingWritable && !connection.finished) {
         connection.awaitingWritable = false;
         Write(connection);
     }
-    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !connection.finished) {
-        Read(connection);
-    }
 }
 
+// Reads until the socket holds no more: a read that fills less than the buffer has emptied it.
+// The chat state asks again when more arrives.
 void ConnectionLoop::Read(SocketConnection& connection) {
+    reading_ = &connection;
     auto& buffer = ReadBuffer();
-    const ssize_t got = ::recv(connection.fd, buffer.data(), buffer.size(), 0);
-    if (got > 0) {
-        if (!connection.closing) {
-            connection.framer.Append(
-                std::string_view(buffer.data(), static_cast<std::size_t>(got)),
-                [&](std::string_view message) {
-                    AddEvent(LoopEvent::Kind::kMessage, connection, message);
-                });
+    while (!connection.finished) {
+        const ssize_t got = ::recv(connection.fd, buffer.data(), buffer.size(), 0);
+        if (got > 0) {
+            if (!connection.closing) {
+                connection.framer.Append(
+                    std::string_view(buffer.data(), static_cast<std::size_t>(got)),
+                    [&](std::string_view message) {
+                        AddEvent(LoopEvent::Kind::kMessage, connection, message);
+                    });
+            }
+            if (static_cast<std::size_t>(got) < buffer.size()) {
+                break;
+            }
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else if (got == 0 || errno != EINTR) {
+            Finish(connection);
         }
-        return;
     }
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        return;
-    }
-    Finish(connection);
+    reading_ = nullptr;
+    AddEvent(LoopEvent::Kind::kReadDone, connection, {});
 }
 
 void ConnectionLoop::WriteQueued() {
@@ -188,6 +192,7 @@ void ConnectionLoop::WriteQueued() {
         }
     }
     queuedTo_.clear();
+    queuedBytes_ = 0;
 }
 
 void ConnectionLoop::Write(SocketConnection& connection) {
@@ -203,7 +208,6 @@ void ConnectionLoop::Write(SocketConnection& connection) {
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             connection.awaitingWritable = true;
-            Watch(connection);
             return;
         }
         Finish(connection);
@@ -214,7 +218,6 @@ void ConnectionLoop::Write(SocketConnection& connection) {
     if (connection.output.capacity() > kKeptOutputCapacity) {
         connection.output.shrink_to_fit();
     }
-    Watch(connection);
     if (connection.closing && !connection.shutDown) {
         ShutDownAfterOutput(connection);
     }
@@ -225,7 +228,6 @@ void ConnectionLoop::Write(SocketConnection& connection) {
 void ConnectionLoop::ShutDownAfterOutput(SocketConnection& connection) {
     ::shutdown(connection.fd, SHUT_WR);
     connection.shutDown = true;
-    Watch(connection);
     lingering_.push_back({Clock::now() + kCloseGrace, &connection});
     if (lingering_.size() == 1) {
         AwaitLingeringDeadline();
@@ -258,6 +260,7 @@ void ConnectionLoop::Finish(SocketConnection& connection) {
         return;
     }
     connection.finished = true;
+    Forget(connection);
     if (connection.shutDown) {
         std::erase_if(lingering_, [&](const Lingering& entry) {
             return entry.connection == &connection;
@@ -267,21 +270,8 @@ void ConnectionLoop::Finish(SocketConnection& connection) {
     connection.fd = -1;
     connection.output.clear();
     connection.output.shrink_to_fit();
-    AddEvent(LoopEvent::Kind::kFinished, connection, {});
-}
-
-void ConnectionLoop::Watch(SocketConnection& connection) {
-    const std::uint32_t wanted =
-        (connection.inputHeld && !connection.shutDown ? 0u : std::uint32_t(EPOLLIN)) |
-        (connection.awaitingWritable ? std::uint32_t(EPOLLOUT) : 0u);
-    if (wanted == connection.watched || connection.finished) {
-        return;
-    }
-    epoll_event watch{};
-    watch.events = wanted;
-    watch.data.ptr = &connection;
-    epoll_ctl(readySet_.native_handle(), EPOLL_CTL_MOD, connection.fd, &watch);
-    connection.watched = wanted;
+    AddEvent(&connection == reading_ ? LoopEvent::Kind::kFinished : LoopEvent::Kind::kCutOff,
+             connection, {});
 }
 
 void ConnectionLoop::AddEvent(LoopEvent::Kind kind, SocketConnection& connection,

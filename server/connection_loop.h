@@ -1,10 +1,6 @@
 #pragma once
 
-#include <sys/epoll.h>
-
-#include <array>
 #include <asio/io_context.hpp>
-#include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <chrono>
 #include <deque>
@@ -13,14 +9,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/epoll_set.h"
 #include "server/loop_batches.h"
 #include "server/socket_connection.h"
 
-// Serves the sockets of its connections on one event loop: reads what they send and cuts it
-// into messages, writes what the chat state gives them. The sockets are in an epoll set of
-// its own, which the event loop watches as one descriptor; each turn takes up to 1,024 ready
-// sockets and reads each once. The events of a turn go to the chat state in one batch; the
-// output of a batch of commands leaves in one write per connection.
+// Serves the sockets of its connections on one event loop, as the chat state commands: reads
+// a socket when told to and cuts what it holds into messages, and writes what the chat state
+// gives each connection, in one write per connection per batch of commands. The events of a
+// turn go to the chat state in one batch. Its own epoll set tells it when a full socket can
+// take more output.
 class ConnectionLoop {
   public:
     using HandEvents = std::function<void(EventBatch& batch)>;
@@ -35,7 +32,6 @@ class ConnectionLoop {
     void Apply(const CommandBatch& batch);
 
   private:
-    static constexpr int kMaxReadyPerTurn = 1024;
     using Clock = std::chrono::steady_clock;
 
     // A connection whose output is done, until the client closes or its time is up.
@@ -46,33 +42,34 @@ class ConnectionLoop {
 
     void Run(const CommandBatch& batch, const LoopCommand& command);
     void Adopt(SocketConnection* connection);
-    void Queue(SocketConnection& connection, std::string_view message);
-    void Close(SocketConnection& connection);
-    void SetInputHeld(SocketConnection& connection, bool held);
-
-    void AwaitReady();
-    void Turn();
-    void OnReady(SocketConnection& connection, std::uint32_t events);
     void Read(SocketConnection& connection);
+    void Queue(SocketConnection& connection, std::string_view message);
+    void QueueToLoggedOn(std::string_view message);
+    void LoggedOn(SocketConnection& connection);
+    void Forget(SocketConnection& connection);
+    void Close(SocketConnection& connection);
+
+    void OnWritable(SocketConnection& connection);
     void WriteQueued();
     void Write(SocketConnection& connection);
     void ShutDownAfterOutput(SocketConnection& connection);
     void AwaitLingeringDeadline();
     void CutLingering();
     void Finish(SocketConnection& connection);
-    void Watch(SocketConnection& connection);
     void AddEvent(LoopEvent::Kind kind, SocketConnection& connection, std::string_view message);
     void HandEventsSoon();
 
     asio::io_context& loop_;
     HandEvents handEvents_;
-    asio::posix::stream_descriptor readySet_;  // the epoll set, seen by the event loop
-    std::array<epoll_event, kMaxReadyPerTurn> ready_{};
+    EpollSet writable_;
     std::unordered_map<SocketConnection*, std::unique_ptr<SocketConnection>> connections_;
     // Every connection lingers for the same time, so the first in line is the first due.
     std::deque<Lingering> lingering_;
     asio::steady_timer closeTimer_;
+    std::vector<SocketConnection*> loggedOn_;
     std::vector<SocketConnection*> queuedTo_;  // connections given output by the current batch
+    std::size_t queuedBytes_ = 0;              // since the queued output was last written
+    SocketConnection* reading_ = nullptr;  // while Read runs
     EventBatch events_;
     bool handPosted_ = false;
 };

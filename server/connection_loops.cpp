@@ -1,49 +1,36 @@
 #include "server/connection_loops.h"
 
+#include <asio/executor_work_guard.hpp>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "server/client_connection.h"
-
-namespace {
-// Runs on the chat state's thread.
-void Deliver(const EventBatch& batch) {
-    for (const LoopEvent& event : batch.events) {
-        if (event.kind == LoopEvent::Kind::kMessage) {
-            event.connection->Receive(batch.BytesOf(event));
-        } else {
-            event.connection->Finished();
-        }
-    }
-}
-}  // namespace
+#include "server/connection_loop.h"
+#include "server/mailbox.h"
 
 // One connection loop and the channel to it: on the chat state's event loop, or on a thread of
 // its own with its own event loop and the two mailboxes.
 struct ConnectionLoops::Lane {
-    struct OwnThread {};
 
     // The loop on the chat state's event loop; the hand-offs are calls.
-    explicit Lane(asio::io_context& stateLoop)
-        : loop(std::make_unique<ConnectionLoop>(stateLoop,
-                                                [](EventBatch& batch) {
-                                                    Deliver(batch);
-                                                    batch.clear();
-                                                })),
+    Lane(asio::io_context& stateLoop, InputOrder& order)
+        : loop(std::make_unique<ConnectionLoop>(
+              stateLoop, [&order](EventBatch& batch) { order.Arrived(0, batch); })),
           channel(stateLoop, [this](CommandBatch& batch) {
               loop->Apply(batch);
               batch.clear();
           }) {}
 
     // The loop on a thread and an event loop of its own.
-    Lane(asio::io_context& stateLoop, OwnThread)
+    Lane(asio::io_context& stateLoop, InputOrder& order, std::size_t index)
         : ownLoop(std::make_unique<asio::io_context>(1)),
           keepRunning(asio::make_work_guard(*ownLoop)),
           events(std::make_unique<Mailbox<EventBatch>>(
               stateLoop,
-              [](std::span<EventBatch> batches) {
-                  for (const EventBatch& batch : batches) {
-                      Deliver(batch);
+              [&order, index](std::span<EventBatch> batches) {
+                  for (EventBatch& batch : batches) {
+                      order.Arrived(index, batch);
                   }
               })),
           commands(std::make_unique<Mailbox<CommandBatch>>(
@@ -74,22 +61,45 @@ struct ConnectionLoops::Lane {
     std::thread thread;
 };
 
-ConnectionLoops::ConnectionLoops(asio::io_context& stateLoop, std::size_t threads) {
+ConnectionLoops::ConnectionLoops(asio::io_context& stateLoop, std::size_t threads)
+    : order_(threads),
+      input_(stateLoop, [](void* connection, std::uint32_t) {
+          static_cast<ClientConnection*>(connection)->OnReadable();
+      }) {
     if (threads <= 1) {
-        lanes_.push_back(std::make_unique<Lane>(stateLoop));
+        lanes_.push_back(std::make_unique<Lane>(stateLoop, order_));
         return;
     }
     for (std::size_t i = 0; i < threads; ++i) {
-        lanes_.push_back(std::make_unique<Lane>(stateLoop, Lane::OwnThread{}));
+        lanes_.push_back(std::make_unique<Lane>(stateLoop, order_, i));
     }
 }
 
 ConnectionLoops::~ConnectionLoops() = default;
 
-LoopChannel& ConnectionLoops::NextChannel() {
-    LoopChannel& channel = lanes_[next_]->channel;
+std::size_t ConnectionLoops::NextLoop() {
+    const std::size_t loop = next_;
     next_ = (next_ + 1) % lanes_.size();
-    return channel;
+    return loop;
+}
+
+LoopChannel& ConnectionLoops::channel(std::size_t loop) {
+    return lanes_[loop]->channel;
+}
+
+bool ConnectionLoops::WatchInput(int fd, ClientConnection& connection) {
+    return input_.Add(fd, EPOLLIN | EPOLLRDHUP, &connection);
+}
+
+void ConnectionLoops::Read(std::size_t loop, SocketConnection* socket) {
+    order_.Asked(loop);
+    lanes_[loop]->channel.Read(socket);
+}
+
+void ConnectionLoops::ToAllLoggedOn(const SharedMessage& message) {
+    for (const auto& lane : lanes_) {
+        lane->channel.OutputToLoggedOn(message);
+    }
 }
 
 std::size_t ConnectionLoops::threadCount() const {

@@ -12,22 +12,23 @@ class SocketConnection;
 // What the chat state asks of one connection loop. Commands run in the order they were given.
 struct LoopCommand {
     enum class Kind : std::uint8_t {
-        kAdopt,        // serve this new connection
-        kOutput,       // queue the message at offset/length of the batch's bytes
-        kLoggedOn,     // the longer message limit holds from now on
-        kHoldInput,    // stop reading until kResumeInput
-        kResumeInput,  // read again
-        kClose,        // close once the queued output is written
-        kRelease,      // the chat state has forgotten the connection: free it
+        kAdopt,     // serve this new connection
+        kRead,      // read what the socket holds: its messages, then kReadDone
+        kOutput,    // queue the message at offset/length of the batch's bytes
+        kOutputToLoggedOn,  // the same, for every logged-on connection (connection unused)
+        kLoggedOn,  // the longer message limit holds from now on
+        kClose,     // close once the queued output is written
+        kRelease,   // the chat state has forgotten the connection: free it
     };
     Kind kind;
+    std::uint32_t length = 0;
     SocketConnection* connection;
-    std::size_t offset = 0;
-    std::size_t length = 0;
+    std::uint32_t offset = 0;
 };
 
-// The commands of one turn of the chat state for one connection loop. A message going to
-// several of the loop's connections is in the bytes once.
+// The commands of one turn of the chat state for one connection loop (a turn with much output
+// hands it in several). A message going to several of the loop's connections is in the bytes
+// once.
 struct CommandBatch {
     std::string bytes;
     std::vector<LoopCommand> commands;
@@ -45,8 +46,11 @@ struct CommandBatch {
 // What a connection loop tells the chat state.
 struct LoopEvent {
     enum class Kind : std::uint8_t {
-        kMessage,   // a message the client sent, at offset/length of the batch's bytes
-        kFinished,  // the socket is closed; no further event comes for the connection
+        kMessage,    // a message the client sent, at offset/length of the batch's bytes
+        kReadDone,   // the end of what one kRead found
+        kFinished,   // a read found the socket closed; no further message comes for it
+        kCutOff,     // the loop closed the socket (a failed write, output not read, the end
+                     // of its grace time) outside any read; no further message comes for it
     };
     Kind kind;
     ClientConnection* connection;

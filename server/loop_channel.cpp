@@ -2,21 +2,46 @@
 
 #include <asio/post.hpp>
 
+namespace {
+// A turn that gives this much output (a burst of notices to everyone, say) hands it over in
+// parts, so that it is written before the rest is composed rather than held all at once.
+constexpr std::size_t kMaxBatchCommands = 256 * 1024;
+constexpr std::size_t kMaxBatchBytes = 4 * 1024 * 1024;
+}  // namespace
+
 void LoopChannel::Output(SocketConnection* connection, const SharedMessage& message) {
+    MakeRoom();
     if (message != lastMessage_) {
-        lastOffset_ = batch_.bytes.size();
+        lastOffset_ = static_cast<std::uint32_t>(batch_.bytes.size());
         batch_.bytes.append(*message);
         lastMessage_ = message;
     }
-    Add(LoopCommand::Kind::kOutput, connection, lastOffset_, message->size());
+    batch_.commands.push_back({.kind = connection ? LoopCommand::Kind::kOutput
+                                              : LoopCommand::Kind::kOutputToLoggedOn,
+                               .length = static_cast<std::uint32_t>(message->size()),
+                               .connection = connection,
+                               .offset = lastOffset_});
 }
 
-void LoopChannel::Add(LoopCommand::Kind kind, SocketConnection* connection, std::size_t offset,
-                      std::size_t length) {
+void LoopChannel::Add(LoopCommand::Kind kind, SocketConnection* connection) {
+    MakeRoom();
+    batch_.commands.push_back({.kind = kind, .connection = connection});
+}
+
+void LoopChannel::MakeRoom() {
+    if (batch_.commands.size() >= kMaxBatchCommands || batch_.bytes.size() >= kMaxBatchBytes) {
+        Hand();
+    }
     if (batch_.empty()) {
         HandSoon();
     }
-    batch_.commands.push_back({kind, connection, offset, length});
+}
+
+void LoopChannel::Hand() {
+    lastMessage_.reset();
+    if (!batch_.empty()) {
+        handCommands_(batch_);
+    }
 }
 
 void LoopChannel::HandSoon() {
@@ -26,9 +51,6 @@ void LoopChannel::HandSoon() {
     handPosted_ = true;
     asio::post(stateLoop_, [this] {
         handPosted_ = false;
-        lastMessage_.reset();
-        if (!batch_.empty()) {
-            handCommands_(batch_);
-        }
+        Hand();
     });
 }

@@ -22,17 +22,17 @@ class LoopChannel {
 
     void Adopt(SocketConnection* connection) { Add(LoopCommand::Kind::kAdopt, connection); }
     void Output(SocketConnection* connection, const SharedMessage& message);
+    void OutputToLoggedOn(const SharedMessage& message) { Output(nullptr, message); }
     void LoggedOn(SocketConnection* connection) { Add(LoopCommand::Kind::kLoggedOn, connection); }
-    void HoldInput(SocketConnection* connection) { Add(LoopCommand::Kind::kHoldInput, connection); }
-    void ResumeInput(SocketConnection* connection) {
-        Add(LoopCommand::Kind::kResumeInput, connection);
-    }
+    void Read(SocketConnection* connection) { Add(LoopCommand::Kind::kRead, connection); }
     void Close(SocketConnection* connection) { Add(LoopCommand::Kind::kClose, connection); }
     void Release(SocketConnection* connection) { Add(LoopCommand::Kind::kRelease, connection); }
 
   private:
-    void Add(LoopCommand::Kind kind, SocketConnection* connection, std::size_t offset = 0,
-             std::size_t length = 0);
+    void Add(LoopCommand::Kind kind, SocketConnection* connection);
+    // Hands a full batch over now, and has an empty one handed once the turn ends.
+    void MakeRoom();
+    void Hand();
     void HandSoon();
 
     asio::io_context& stateLoop_;
@@ -40,6 +40,6 @@ class LoopChannel {
     CommandBatch batch_;
     // The message last put into the batch, kept so that its address is not reused meanwhile.
     SharedMessage lastMessage_;
-    std::size_t lastOffset_ = 0;
+    std::uint32_t lastOffset_ = 0;
     bool handPosted_ = false;
 };

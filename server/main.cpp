@@ -44,6 +44,7 @@ int Serve(const ServerOptions& options) {
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
     ConnectionLoops connectionLoops(loop, options.threads);
+    service.BroadcastThrough(connectionLoops);
     ChatListener listener(
         loop, service, connectionLoops, endpoint,
         {options.maxConnections, options.maxConnectionsPerAddress, options.logOnTimeout});

@@ -14,6 +14,7 @@ class SocketConnection {
   public:
     // A client that lets this much output pile up is not reading; it is dropped.
     static constexpr std::size_t kMaxQueuedBytes = 1024 * 1024;
+    static constexpr std::size_t kNotLoggedOn = static_cast<std::size_t>(-1);
 
     SocketConnection(int fd, std::uint64_t id, ClientConnection& owner)
         : fd(fd), id(id), owner(owner) {}
@@ -30,11 +31,10 @@ class SocketConnection {
 
     std::string output;       // everything queued and not yet written
     std::size_t written = 0;  // of output, in a write that the socket took only in part
-    std::uint32_t watched = 0;  // the epoll events registered for it
 
+    std::size_t loggedOnSlot = kNotLoggedOn;  // its place among the loop's logged-on ones
     bool dirty = false;         // output was queued during the current turn
     bool awaitingWritable = false;
-    bool inputHeld = false;
     bool closing = false;   // closes once its output is written
     bool shutDown = false;  // its output is done; it waits for the client to close
     bool finished = false;
