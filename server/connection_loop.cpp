@@ -28,9 +28,11 @@ std::array<char, kReadChunk>& ReadBuffer() {
 
 }  // namespace
 
-ConnectionLoop::ConnectionLoop(asio::io_context& loop, HandEvents handEvents)
+ConnectionLoop::ConnectionLoop(asio::io_context& loop, HandEvents handEvents,
+                               bool handsEventsBeforeWriting)
     : loop_(loop),
       handEvents_(std::move(handEvents)),
+      handsEventsBeforeWriting_(handsEventsBeforeWriting),
       writable_(loop,
                 [this](void* connection, std::uint32_t) {
                     OnWritable(*static_cast<SocketConnection*>(connection));
@@ -39,22 +41,41 @@ ConnectionLoop::ConnectionLoop(asio::io_context& loop, HandEvents handEvents)
 
 ConnectionLoop::~ConnectionLoop() = default;
 
+// The reads come first, with what they need of the other commands (the socket adopted, the
+// longer limit after log-on); a loop on a thread of its own hands their messages over before it
+// writes, so that the chat state handles them meanwhile.
 void ConnectionLoop::Apply(const CommandBatch& batch) {
     for (const LoopCommand& command : batch.commands) {
-        Run(batch, command);
+        RunForInput(command);
+    }
+    if (handsEventsBeforeWriting_ && !events_.empty()) {
+        handEvents_(events_);
+    }
+    for (const LoopCommand& command : batch.commands) {
+        RunForOutput(batch, command);
     }
     WriteQueued();
 }
 
-void ConnectionLoop::Run(const CommandBatch& batch, const LoopCommand& command) {
-    SocketConnection& connection = *command.connection;
+void ConnectionLoop::RunForInput(const LoopCommand& command) {
     switch (command.kind) {
         case LoopCommand::Kind::kAdopt:
             Adopt(command.connection);
             break;
         case LoopCommand::Kind::kRead:
-            Read(connection);
+            Read(*command.connection);
             break;
+        case LoopCommand::Kind::kLoggedOn:
+            command.connection->framer.SetMaxMessageLength(InputFramer::kMaxMessageLength);
+            break;
+        default:
+            break;
+    }
+}
+
+void ConnectionLoop::RunForOutput(const CommandBatch& batch, const LoopCommand& command) {
+    SocketConnection& connection = *command.connection;
+    switch (command.kind) {
         case LoopCommand::Kind::kOutput:
             Queue(connection, batch.BytesOf(command));
             break;
@@ -70,6 +91,8 @@ void ConnectionLoop::Run(const CommandBatch& batch, const LoopCommand& command) 
         case LoopCommand::Kind::kRelease:
             connections_.erase(command.connection);
             break;
+        default:
+            break;
     }
     if (queuedBytes_ > kMaxQueuedBeforeWriting) {
         WriteQueued();
@@ -77,7 +100,6 @@ void ConnectionLoop::Run(const CommandBatch& batch, const LoopCommand& command) 
 }
 
 void ConnectionLoop::LoggedOn(SocketConnection& connection) {
-    connection.framer.SetMaxMessageLength(InputFramer::kMaxMessageLength);
     if (connection.finished || connection.loggedOnSlot != SocketConnection::kNotLoggedOn) {
         return;
     }

@@ -22,8 +22,10 @@ class ConnectionLoop {
   public:
     using HandEvents = std::function<void(EventBatch& batch)>;
 
-    // handEvents gets the batch of a turn's events and leaves it empty.
-    ConnectionLoop(asio::io_context& loop, HandEvents handEvents);
+    // handEvents gets the batch of a turn's events and leaves it empty. A loop on a thread of
+    // its own hands the events of a batch of commands before it writes; on the chat state's
+    // thread they wait until the batch is done, as handing them runs the chat state.
+    ConnectionLoop(asio::io_context& loop, HandEvents handEvents, bool handsEventsBeforeWriting);
     ~ConnectionLoop();
     ConnectionLoop(const ConnectionLoop&) = delete;
     ConnectionLoop& operator=(const ConnectionLoop&) = delete;
@@ -40,7 +42,8 @@ class ConnectionLoop {
         SocketConnection* connection;
     };
 
-    void Run(const CommandBatch& batch, const LoopCommand& command);
+    void RunForInput(const LoopCommand& command);
+    void RunForOutput(const CommandBatch& batch, const LoopCommand& command);
     void Adopt(SocketConnection* connection);
     void Read(SocketConnection& connection);
     void Queue(SocketConnection& connection, std::string_view message);
@@ -61,6 +64,7 @@ class ConnectionLoop {
 
     asio::io_context& loop_;
     HandEvents handEvents_;
+    bool handsEventsBeforeWriting_;
     EpollSet writable_;
     std::unordered_map<SocketConnection*, std::unique_ptr<SocketConnection>> connections_;
     // Every connection lingers for the same time, so the first in line is the first due.

@@ -16,7 +16,8 @@ struct ConnectionLoops::Lane {
     // The loop on the chat state's event loop; the hand-offs are calls.
     Lane(asio::io_context& stateLoop, InputOrder& order)
         : loop(std::make_unique<ConnectionLoop>(
-              stateLoop, [&order](EventBatch& batch) { order.Arrived(0, batch); })),
+              stateLoop, [&order](EventBatch& batch) { order.Arrived(0, batch); },
+              /*handsEventsBeforeWriting=*/false)),
           channel(stateLoop, [this](CommandBatch& batch) {
               loop->Apply(batch);
               batch.clear();
@@ -41,7 +42,8 @@ struct ConnectionLoops::Lane {
                   }
               })),
           loop(std::make_unique<ConnectionLoop>(
-              *ownLoop, [this](EventBatch& batch) { events->Put(batch); })),
+              *ownLoop, [this](EventBatch& batch) { events->Put(batch); },
+              /*handsEventsBeforeWriting=*/true)),
           channel(stateLoop, [this](CommandBatch& batch) { commands->Put(batch); }),
           thread([this] { ownLoop->run(); }) {}
 
