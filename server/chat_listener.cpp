@@ -102,8 +102,7 @@ void ChatListener::Serve(asio::ip::tcp::socket socket) {
     }
     auto connection = std::make_shared<ClientConnection>(
         loop_, fd, address, connectionLoops_, connectionLoops_.NextLoop(), service_,
-        limits_.logOnTimeout,
-        [this](ClientConnection* done) { OnFinished(done); });
+        limits_.logOnTimeout, [this](ClientConnection* done) { OnFinished(done); });
     ++fromAddress;
     connections_.emplace(connection.get(), connection);
     peakConnections_ = std::max(peakConnections_, connections_.size());

@@ -7,8 +7,8 @@
 #include "server/server_log.h"
 
 ClientConnection::ClientConnection(asio::io_context& stateLoop, int fd, std::string peerAddress,
-                                   ConnectionLoops& loops, std::size_t loop,
-                                   ChatService& service, std::chrono::seconds logOnTimeout,
+                                   ConnectionLoops& loops, std::size_t loop, ChatService& service,
+                                   std::chrono::seconds logOnTimeout,
                                    std::function<void(ClientConnection*)> finished)
     : loops_(loops),
       loop_(loop),

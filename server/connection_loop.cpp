@@ -284,9 +284,8 @@ void ConnectionLoop::Finish(SocketConnection& connection) {
     connection.finished = true;
     Forget(connection);
     if (connection.shutDown) {
-        std::erase_if(lingering_, [&](const Lingering& entry) {
-            return entry.connection == &connection;
-        });
+        std::erase_if(lingering_,
+                      [&](const Lingering& entry) { return entry.connection == &connection; });
     }
     ::close(connection.fd);
     connection.fd = -1;

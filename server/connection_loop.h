@@ -73,7 +73,7 @@ class ConnectionLoop {
     std::vector<SocketConnection*> loggedOn_;
     std::vector<SocketConnection*> queuedTo_;  // connections given output by the current batch
     std::size_t queuedBytes_ = 0;              // since the queued output was last written
-    SocketConnection* reading_ = nullptr;  // while Read runs
+    SocketConnection* reading_ = nullptr;      // while Read runs
     EventBatch events_;
     bool handPosted_ = false;
 };

@@ -12,7 +12,6 @@
 // One connection loop and the channel to it: on the chat state's event loop, or on a thread of
 // its own with its own event loop and the two mailboxes.
 struct ConnectionLoops::Lane {
-
     // The loop on the chat state's event loop; the hand-offs are calls.
     Lane(asio::io_context& stateLoop, InputOrder& order)
         : loop(std::make_unique<ConnectionLoop>(
@@ -27,20 +26,20 @@ struct ConnectionLoops::Lane {
     Lane(asio::io_context& stateLoop, InputOrder& order, std::size_t index)
         : ownLoop(std::make_unique<asio::io_context>(1)),
           keepRunning(asio::make_work_guard(*ownLoop)),
-          events(std::make_unique<Mailbox<EventBatch>>(
-              stateLoop,
-              [&order, index](std::span<EventBatch> batches) {
-                  for (EventBatch& batch : batches) {
-                      order.Arrived(index, batch);
-                  }
-              })),
-          commands(std::make_unique<Mailbox<CommandBatch>>(
-              *ownLoop,
-              [this](std::span<CommandBatch> batches) {
-                  for (const CommandBatch& batch : batches) {
-                      loop->Apply(batch);
-                  }
-              })),
+          events(
+              std::make_unique<Mailbox<EventBatch>>(stateLoop,
+                                                    [&order, index](std::span<EventBatch> batches) {
+                                                        for (EventBatch& batch : batches) {
+                                                            order.Arrived(index, batch);
+                                                        }
+                                                    })),
+          commands(std::make_unique<Mailbox<CommandBatch>>(*ownLoop,
+                                                           [this](std::span<CommandBatch> batches) {
+                                                               for (const CommandBatch& batch :
+                                                                    batches) {
+                                                                   loop->Apply(batch);
+                                                               }
+                                                           })),
           loop(std::make_unique<ConnectionLoop>(
               *ownLoop, [this](EventBatch& batch) { events->Put(batch); },
               /*handsEventsBeforeWriting=*/true)),
@@ -64,8 +63,7 @@ struct ConnectionLoops::Lane {
 };
 
 ConnectionLoops::ConnectionLoops(asio::io_context& stateLoop, std::size_t threads)
-    : order_(threads),
-      input_(stateLoop, [](void* connection, std::uint32_t) {
+    : order_(threads), input_(stateLoop, [](void* connection, std::uint32_t) {
           static_cast<ClientConnection*>(connection)->OnReadable();
       }) {
     if (threads <= 1) {

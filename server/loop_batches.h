@@ -12,13 +12,13 @@ class SocketConnection;
 // What the chat state asks of one connection loop. Commands run in the order they were given.
 struct LoopCommand {
     enum class Kind : std::uint8_t {
-        kAdopt,     // serve this new connection
-        kRead,      // read what the socket holds: its messages, then kReadDone
-        kOutput,    // queue the message at offset/length of the batch's bytes
+        kAdopt,             // serve this new connection
+        kRead,              // read what the socket holds: its messages, then kReadDone
+        kOutput,            // queue the message at offset/length of the batch's bytes
         kOutputToLoggedOn,  // the same, for every logged-on connection (connection unused)
-        kLoggedOn,  // the longer message limit holds from now on
-        kClose,     // close once the queued output is written
-        kRelease,   // the chat state has forgotten the connection: free it
+        kLoggedOn,          // the longer message limit holds from now on
+        kClose,             // close once the queued output is written
+        kRelease,           // the chat state has forgotten the connection: free it
     };
     Kind kind;
     std::uint32_t length = 0;
@@ -46,11 +46,11 @@ struct CommandBatch {
 // What a connection loop tells the chat state.
 struct LoopEvent {
     enum class Kind : std::uint8_t {
-        kMessage,    // a message the client sent, at offset/length of the batch's bytes
-        kReadDone,   // the end of what one kRead found
-        kFinished,   // a read found the socket closed; no further message comes for it
-        kCutOff,     // the loop closed the socket (a failed write, output not read, the end
-                     // of its grace time) outside any read; no further message comes for it
+        kMessage,   // a message the client sent, at offset/length of the batch's bytes
+        kReadDone,  // the end of what one kRead found
+        kFinished,  // a read found the socket closed; no further message comes for it
+        kCutOff,    // the loop closed the socket (a failed write, output not read, the end
+                    // of its grace time) outside any read; no further message comes for it
     };
     Kind kind;
     ClientConnection* connection;

@@ -16,11 +16,11 @@ void LoopChannel::Output(SocketConnection* connection, const SharedMessage& mess
         batch_.bytes.append(*message);
         lastMessage_ = message;
     }
-    batch_.commands.push_back({.kind = connection ? LoopCommand::Kind::kOutput
-                                              : LoopCommand::Kind::kOutputToLoggedOn,
-                               .length = static_cast<std::uint32_t>(message->size()),
-                               .connection = connection,
-                               .offset = lastOffset_});
+    batch_.commands.push_back(
+        {.kind = connection ? LoopCommand::Kind::kOutput : LoopCommand::Kind::kOutputToLoggedOn,
+         .length = static_cast<std::uint32_t>(message->size()),
+         .connection = connection,
+         .offset = lastOffset_});
 }
 
 void LoopChannel::Add(LoopCommand::Kind kind, SocketConnection* connection) {

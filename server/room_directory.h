@@ -11,9 +11,9 @@
 struct ChatRoom {
     std::string name;
     ClientId owner = 0;
-    std::vector<ClientId> members;  // in the order they came in; the owner first
+    std::vector<ClientId> members;   // in the order they came in; the owner first
     std::vector<ClientLink*> links;  // each member's link, in the same order, for fan-out
-    std::vector<ClientId> waiting;  // joiners whose request the owner has not answered yet
+    std::vector<ClientId> waiting;   // joiners whose request the owner has not answered yet
 };
 
 // The rooms, their members and the join requests put to their owners. A room lives while

@@ -1,8 +1,9 @@
 // Load figures for a chat server on loopback, speaking tovrin's protocol or IRC: N users log
 // on, sit in rooms of R and each says L lines, the next one once the room's next member has
-// received the one W lines before (W lines in flight), or at a fixed rate. Every user checks that every other member's lines reach it in
-// order. Prints the log-on rate, the seating time, deliveries per second, their latency, the
-// server's CPU and memory (given its pid) and this generator's own CPU. Stops by itself.
+// received the one W lines before (W lines in flight), or at a fixed rate. Every user checks that
+// every other member's lines reach it in order. Prints the log-on rate, the seating time,
+// deliveries per second, their latency, the server's CPU and memory (given its pid) and this
+// generator's own CPU. Stops by itself.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -182,8 +183,8 @@ class LoadRun {
             deliveries ? serverTalkCpu * 1e6 / deliveries : 0.0,
             static_cast<long long>(base_.residentKiB), static_cast<long long>(idle_.residentKiB),
             static_cast<long long>(seated_.peakResidentKiB),
-            static_cast<long long>(talked_.peakResidentKiB), idleBytesPerClient,
-            TalkingCores(), BusiestTalkingThread(), complete && deliveries == expected ? 1 : 0);
+            static_cast<long long>(talked_.peakResidentKiB), idleBytesPerClient, TalkingCores(),
+            BusiestTalkingThread(), complete && deliveries == expected ? 1 : 0);
     }
 
     std::string Pace() const {

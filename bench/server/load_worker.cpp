@@ -322,8 +322,8 @@ void LoadWorker::FlushQueued() {
 // every 1/(R N) seconds.
 void LoadWorker::SayDueLines() {
     const double interval = 1e9 / (plan_.rate * static_cast<double>(users_.size()));
-    const auto due = static_cast<std::uint64_t>(
-        static_cast<double>(NowNanos() - talkStartNanos_) / interval);
+    const auto due =
+        static_cast<std::uint64_t>(static_cast<double>(NowNanos() - talkStartNanos_) / interval);
     const std::uint64_t all = users_.size() * static_cast<std::uint64_t>(plan_.lines);
     for (; linesDue_ < std::min(due, all); ++linesDue_) {
         SayNextLine(users_[linesDue_ % users_.size()]);
