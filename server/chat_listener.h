@@ -12,6 +12,7 @@
 #include "server/chat_service.h"
 #include "server/client_connection.h"
 #include "server/connection_loops.h"
+#include "server/connections_not_logged_on.h"
 
 struct ConnectionLimits {
     std::size_t maxConnections;
@@ -20,8 +21,9 @@ struct ConnectionLimits {
 };
 
 // Accepts clients, hands each one's socket to a connection loop in turn and owns their
-// connections until each one is finished; beyond the limits (in all, or from one remote
-// address) a new connection is closed at once.
+// connections until each one is finished. Beyond the limit of one remote address a new
+// connection is closed at once; at the limit of all, the oldest connection that has not logged
+// on is closed to make room, or the new one when all have.
 class ChatListener {
   public:
     // Throws std::system_error when the address cannot be bound.
@@ -38,6 +40,7 @@ class ChatListener {
     void AcceptNext();
     void OnAccepted(const std::error_code& error, asio::ip::tcp::socket socket);
     void Serve(asio::ip::tcp::socket socket);
+    bool MakeRoom();
     void OnFinished(ClientConnection* connection);
     void GiveBackMemory();
 
@@ -49,6 +52,7 @@ class ChatListener {
     ConnectionLimits limits_;
     std::unordered_map<ClientConnection*, std::shared_ptr<ClientConnection>> connections_;
     std::unordered_map<std::string, std::size_t> connectionsByAddress_;
+    ConnectionsNotLoggedOn notLoggedOn_;
     std::size_t peakConnections_ = 0;  // the most served at once since memory was last given back
     std::function<void()> allClosed_;
 };

@@ -70,6 +70,14 @@ void ClientConnection::Close() {
     channel_.Close(socket_);
 }
 
+void ClientConnection::Drop() {
+    if (done_) {
+        return;
+    }
+    closing_ = true;
+    channel_.Drop(socket_);
+}
+
 void ClientConnection::PauseInput() {
     ++pauses_;
 }

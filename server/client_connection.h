@@ -38,6 +38,9 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     void ResumeInput() override;
     void LoggedOn() override;
     const std::string& peerAddress() const override { return peerAddress_; }
+    bool loggedOn() const { return loggedOn_; }
+    // Closes at once, without writing what is queued; no further message is handled.
+    void Drop();
 
     // More input has arrived: it is read now, or once the input is no longer paused.
     void OnReadable();

@@ -88,6 +88,9 @@ void ConnectionLoop::RunForOutput(const CommandBatch& batch, const LoopCommand& 
         case LoopCommand::Kind::kClose:
             Close(connection);
             break;
+        case LoopCommand::Kind::kDrop:
+            Finish(connection);
+            break;
         case LoopCommand::Kind::kRelease:
             connections_.erase(command.connection);
             break;

@@ -18,6 +18,7 @@ struct LoopCommand {
         kOutputToLoggedOn,  // the same, for every logged-on connection (connection unused)
         kLoggedOn,          // the longer message limit holds from now on
         kClose,             // close once the queued output is written
+        kDrop,              // close at once, without writing what is queued
         kRelease,           // the chat state has forgotten the connection: free it
     };
     Kind kind;

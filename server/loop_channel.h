@@ -26,6 +26,7 @@ class LoopChannel {
     void LoggedOn(SocketConnection* connection) { Add(LoopCommand::Kind::kLoggedOn, connection); }
     void Read(SocketConnection* connection) { Add(LoopCommand::Kind::kRead, connection); }
     void Close(SocketConnection* connection) { Add(LoopCommand::Kind::kClose, connection); }
+    void Drop(SocketConnection* connection) { Add(LoopCommand::Kind::kDrop, connection); }
     void Release(SocketConnection* connection) { Add(LoopCommand::Kind::kRelease, connection); }
 
   private:

@@ -33,11 +33,12 @@ std::vector<std::string> RoomDirectory::Names() const {
 
 void RoomDirectory::Create(ClientId creator, std::string_view name) {
     ChatSession* session = sessions_.Find(creator);
-    if (!IsAcceptableName(name) || FindRoom(name)) {
+    const bool taken = !IsAcceptableName(name) || FindRoom(name);
+    Leave(creator);
+    if (taken) {
         sessions_.Send(creator, codes::kRoomNameTaken);
         return;
     }
-    Leave(creator);
     rooms_.push_back(ChatRoom{std::string(name), creator, {creator}, {session->link}, {}});
     byFoldedName_.emplace(ToLowerAscii(name), std::prev(rooms_.end()));
     session->room = &rooms_.back();
@@ -51,6 +52,7 @@ void RoomDirectory::RequestJoin(ClientId joiner, std::string_view roomName) {
     }
     ChatRoom* room = FindRoom(roomName);
     if (!room) {
+        Leave(joiner);
         sessions_.Send(joiner, codes::kJoinRejected);
         return;
     }
@@ -58,10 +60,14 @@ void RoomDirectory::RequestJoin(ClientId joiner, std::string_view roomName) {
 }
 
 void RoomDirectory::RequestJoin(ClientId joiner, ChatSession& session, ChatRoom& room) {
-    if (session.room == &room || session.pendingRoom == &room) {
+    if (session.room == &room) {
+        sessions_.Send(joiner, ComposeMessage(codes::kRoomJoined, MemberEntries(room)));
         return;
     }
-    Withdraw(joiner);
+    if (session.pendingRoom == &room) {
+        return;
+    }
+    Leave(joiner);
     ChatSession* owner = sessions_.Find(room.owner);
     if (room.owner == joiner || !owner || owner->room != &room) {
         Admit(room, joiner);
@@ -75,6 +81,7 @@ void RoomDirectory::RequestJoin(ClientId joiner, ChatSession& session, ChatRoom&
 void RoomDirectory::RequestJoinBuddy(ClientId joiner, std::string_view buddy) {
     const ChatSession* buddySession = sessions_.FindOnline(buddy);
     if (!buddySession || !buddySession->room) {
+        Leave(joiner);
         sessions_.Send(joiner, ComposeMessage(codes::kBuddyNotInRoom, {std::string(buddy)}));
         return;
     }
@@ -127,16 +134,11 @@ void RoomDirectory::Admit(ChatRoom& room, ClientId joiner) {
     ChatSession* session = sessions_.Find(joiner);
     const SharedMessage joined = FrameMessage(
         ComposeMessage(codes::kMemberJoined, {session->name, session->link->peerAddress()}));
-    std::vector<std::string> entries;
-    for (const ClientId member : room.members) {
-        entries.push_back(MemberEntry(member));
-    }
     SendToMembers(room, joined);
-    entries.push_back(MemberEntry(joiner));
     room.members.push_back(joiner);
     room.links.push_back(session->link);
     session->room = &room;
-    sessions_.Send(joiner, ComposeMessage(codes::kRoomJoined, entries));
+    sessions_.Send(joiner, ComposeMessage(codes::kRoomJoined, MemberEntries(room)));
 }
 
 void RoomDirectory::LeaveRoom(ClientId member) {
@@ -179,6 +181,14 @@ void RoomDirectory::SendToMembers(const ChatRoom& room, const SharedMessage& mes
     for (ClientLink* link : room.links) {
         link->Send(message);
     }
+}
+
+std::vector<std::string> RoomDirectory::MemberEntries(const ChatRoom& room) {
+    std::vector<std::string> entries;
+    for (const ClientId member : room.members) {
+        entries.push_back(MemberEntry(member));
+    }
+    return entries;
 }
 
 std::string RoomDirectory::MemberEntry(ClientId member) {

@@ -23,7 +23,7 @@ const char* const kUsage =
     "                           connections served at once from one remote address "
     "(default 128)\n"
     "  --log-on-timeout SECONDS closes a connection that has not logged on in this time "
-    "(default 30)\n"
+    "(default 600)\n"
     "  --threads N              threads serving the connections (default: the number of cores,\n"
     "                           at most 8); with more than one, the chat state has a thread\n"
     "                           of its own beside them\n"
@@ -32,6 +32,7 @@ const char* const kUsage =
     "account\n"
     "  --password-hash-cost interactive|minimal\n"
     "                           argon2id cost; minimal is for tests and benchmarks only\n"
+    "  --version                show the version\n"
     "  --help                   show this text\n";
 
 template <typename Number>
@@ -127,7 +128,10 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
         if (name == "--help") {
-            return {std::nullopt, kUsage};
+            return {std::nullopt, kUsage, true};
+        }
+        if (name == "--version") {
+            return {std::nullopt, "tovrin " OVALO_VERSION "\n", true};
         }
         if (name == "--create-account-at-log-on") {
             options.createAccountAtLogOn = true;

@@ -23,8 +23,9 @@ struct ServerOptions {
     HashCost hashCost = HashCost::kInteractive;
     std::size_t maxConnections = 4096;
     std::size_t maxConnectionsPerAddress = 128;
-    // A connection that has not logged on within this time is closed.
-    std::chrono::seconds logOnTimeout{30};
+    // A connection that has not logged on within this time is closed: long enough to fill in
+    // the sign-up form.
+    std::chrono::seconds logOnTimeout{600};
     // Threads that serve the connections' sockets; with more than one, the chat state has a
     // thread of its own beside them.
     std::size_t threads = DefaultThreadCount();
@@ -32,8 +33,11 @@ struct ServerOptions {
 
 struct ParsedOptions {
     std::optional<ServerOptions> options;
-    // Set when the options are refused, or when help was asked for (then options is empty too).
+    // Set when the options are refused, or when help or the version was asked for (then
+    // options is empty too).
     std::string message;
+    // True when the message answers --help or --version rather than refusing the options.
+    bool answered = false;
 };
 
 ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments);
