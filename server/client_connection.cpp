@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <asio/post.hpp>
+#include <utility>
 
 #include "server/server_log.h"
 
@@ -68,6 +69,10 @@ void ClientConnection::Close() {
     }
     closing_ = true;
     channel_.Close(socket_);
+    // A closing connection reads (and discards) until the client closes too, paused or not.
+    if (std::exchange(unread_, false)) {
+        loops_.Read(loop_, socket_);
+    }
 }
 
 void ClientConnection::Drop() {

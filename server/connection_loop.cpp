@@ -45,13 +45,13 @@ ConnectionLoop::~ConnectionLoop() = default;
 // longer limit after log-on); a loop on a thread of its own hands their messages over before it
 // writes, so that the chat state handles them meanwhile.
 void ConnectionLoop::Apply(const CommandBatch& batch) {
-    for (const LoopCommand& command : batch.commands) {
+    for (const LoopCommand& command : batch.items) {
         RunForInput(command);
     }
     if (handsEventsBeforeWriting_ && !events_.empty()) {
         handEvents_(events_);
     }
-    for (const LoopCommand& command : batch.commands) {
+    for (const LoopCommand& command : batch.items) {
         RunForOutput(batch, command);
     }
     WriteQueued();
@@ -74,22 +74,21 @@ void ConnectionLoop::RunForInput(const LoopCommand& command) {
 }
 
 void ConnectionLoop::RunForOutput(const CommandBatch& batch, const LoopCommand& command) {
-    SocketConnection& connection = *command.connection;
     switch (command.kind) {
         case LoopCommand::Kind::kOutput:
-            Queue(connection, batch.BytesOf(command));
+            Queue(*command.connection, batch.BytesOf(command));
             break;
         case LoopCommand::Kind::kOutputToLoggedOn:
             QueueToLoggedOn(batch.BytesOf(command));
             break;
         case LoopCommand::Kind::kLoggedOn:
-            LoggedOn(connection);
+            LoggedOn(*command.connection);
             break;
         case LoopCommand::Kind::kClose:
-            Close(connection);
+            Close(*command.connection);
             break;
         case LoopCommand::Kind::kDrop:
-            Finish(connection);
+            Finish(*command.connection);
             break;
         case LoopCommand::Kind::kRelease:
             connections_.erase(command.connection);
@@ -303,7 +302,7 @@ void ConnectionLoop::AddEvent(LoopEvent::Kind kind, SocketConnection& connection
     if (events_.empty()) {
         HandEventsSoon();
     }
-    events_.events.push_back({kind, &connection.owner, events_.bytes.size(), message.size()});
+    events_.items.push_back({kind, &connection.owner, events_.bytes.size(), message.size()});
     events_.bytes.append(message);
 }
 

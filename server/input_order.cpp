@@ -4,7 +4,7 @@
 
 void InputOrder::Arrived(std::size_t loop, EventBatch& batch) {
     Arrivals& arrivals = loops_[loop];
-    for (const LoopEvent& event : batch.events) {
+    for (const LoopEvent& event : batch.items) {
         arrivals.readsDone += event.kind == LoopEvent::Kind::kReadDone ? 1 : 0;
     }
     arrivals.batches.push_back(std::move(batch));
@@ -32,7 +32,7 @@ void InputOrder::DeliverInTurn() {
 void InputOrder::DeliverCutOffs(Arrivals& arrivals) {
     while (!arrivals.batches.empty()) {
         const EventBatch& batch = arrivals.batches.front();
-        const LoopEvent& event = batch.events[arrivals.next];
+        const LoopEvent& event = batch.items[arrivals.next];
         if (event.kind != LoopEvent::Kind::kCutOff) {
             return;
         }
@@ -44,7 +44,7 @@ void InputOrder::DeliverCutOffs(Arrivals& arrivals) {
 void InputOrder::DeliverOneRead(Arrivals& arrivals) {
     for (;;) {
         const EventBatch& batch = arrivals.batches.front();
-        const LoopEvent& event = batch.events[arrivals.next];
+        const LoopEvent& event = batch.items[arrivals.next];
         const bool last = event.kind == LoopEvent::Kind::kReadDone;
         if (!last) {
             Deliver(batch, event);
@@ -66,7 +66,7 @@ void InputOrder::Deliver(const EventBatch& batch, const LoopEvent& event) {
 
 // Steps past the first undelivered event; a batch left behind is dropped.
 void InputOrder::Advance(Arrivals& arrivals) {
-    if (++arrivals.next == arrivals.batches.front().events.size()) {
+    if (++arrivals.next == arrivals.batches.front().items.size()) {
         arrivals.batches.pop_front();
         arrivals.next = 0;
     }

@@ -27,23 +27,6 @@ struct LoopCommand {
     std::uint32_t offset = 0;
 };
 
-// The commands of one turn of the chat state for one connection loop (a turn with much output
-// hands it in several). A message going to several of the loop's connections is in the bytes
-// once.
-struct CommandBatch {
-    std::string bytes;
-    std::vector<LoopCommand> commands;
-
-    bool empty() const { return commands.empty(); }
-    std::string_view BytesOf(const LoopCommand& command) const {
-        return std::string_view(bytes).substr(command.offset, command.length);
-    }
-    void clear() {
-        bytes.clear();
-        commands.clear();
-    }
-};
-
 // What a connection loop tells the chat state.
 struct LoopEvent {
     enum class Kind : std::uint8_t {
@@ -59,17 +42,23 @@ struct LoopEvent {
     std::size_t length = 0;
 };
 
-// The events of one turn of a connection loop, in the order they happened.
-struct EventBatch {
-    std::string bytes;
-    std::vector<LoopEvent> events;
+// What one side hands the other in one turn, in order: the commands of the chat state for one
+// connection loop (a turn with much output hands them in several batches; a message going to
+// several of the loop's connections is in the bytes once), or the events of a loop's turn.
+template <typename Item>
+struct Batch {
+    std::string bytes;  // the messages the items point into
+    std::vector<Item> items;
 
-    bool empty() const { return events.empty(); }
-    std::string_view BytesOf(const LoopEvent& event) const {
-        return std::string_view(bytes).substr(event.offset, event.length);
+    bool empty() const { return items.empty(); }
+    std::string_view BytesOf(const Item& item) const {
+        return std::string_view(bytes).substr(item.offset, item.length);
     }
     void clear() {
         bytes.clear();
-        events.clear();
+        items.clear();
     }
 };
+
+using CommandBatch = Batch<LoopCommand>;
+using EventBatch = Batch<LoopEvent>;

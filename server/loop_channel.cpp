@@ -16,7 +16,7 @@ void LoopChannel::Output(SocketConnection* connection, const SharedMessage& mess
         batch_.bytes.append(*message);
         lastMessage_ = message;
     }
-    batch_.commands.push_back(
+    batch_.items.push_back(
         {.kind = connection ? LoopCommand::Kind::kOutput : LoopCommand::Kind::kOutputToLoggedOn,
          .length = static_cast<std::uint32_t>(message->size()),
          .connection = connection,
@@ -25,11 +25,11 @@ void LoopChannel::Output(SocketConnection* connection, const SharedMessage& mess
 
 void LoopChannel::Add(LoopCommand::Kind kind, SocketConnection* connection) {
     MakeRoom();
-    batch_.commands.push_back({.kind = kind, .connection = connection});
+    batch_.items.push_back({.kind = kind, .connection = connection});
 }
 
 void LoopChannel::MakeRoom() {
-    if (batch_.commands.size() >= kMaxBatchCommands || batch_.bytes.size() >= kMaxBatchBytes) {
+    if (batch_.items.size() >= kMaxBatchCommands || batch_.bytes.size() >= kMaxBatchBytes) {
         Hand();
     }
     if (batch_.empty()) {
