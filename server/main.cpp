@@ -1,5 +1,5 @@
 // tovrin, the reference chat server: the chat state on one event loop, the connections' sockets
-// on it or on threads of their own, SQLite for what lasts.
+// on it or on threads of their own, SQLite or PostgreSQL for what lasts.
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "server/account_store.h"
 #include "server/chat_listener.h"
 #include "server/chat_service.h"
 #include "server/connection_loops.h"
@@ -16,11 +15,14 @@
 #include "server/password_hasher.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
+#include "server/sqlite_to_pg.h"
+#include "server/store_opening.h"
 #include "server/store_thread.h"
 
 namespace {
 
 constexpr std::size_t kHashThreads = 2;
+constexpr int kNewerDatabaseStatus = 3;
 constexpr auto kShutdownGrace = std::chrono::seconds(5);
 
 std::string ThreadsNote(const ConnectionLoops& loops) {
@@ -35,11 +37,10 @@ ServiceSettings SettingsFrom(const ServerOptions& options) {
 }
 
 int Serve(const ServerOptions& options) {
-    AccountStore store(options.databasePath);
     const PasswordHasher hasher(options.hashCost);
     asio::io_context loop(1);
     HashWorkers workers(loop, kHashThreads);
-    StoreThread storeThread(loop, store);
+    StoreThread storeThread(loop, OpenStore(options));
     ChatService service(loop, storeThread, hasher, workers, SettingsFrom(options));
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
@@ -91,8 +92,14 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message.c_str(), parsed.answered ? stdout : stderr);
         return parsed.answered ? 0 : 2;
     }
+    if (!parsed.options->migrateSqliteFrom.empty()) {
+        return MigrateSqliteToPg(parsed.options->migrateSqliteFrom, parsed.options->databaseUrl);
+    }
     try {
         return Serve(*parsed.options);
+    } catch (const NewerSchemaError& error) {
+        LogEvent(std::string("cannot serve: ") + error.what() + "; the database is left as it is");
+        return kNewerDatabaseStatus;
     } catch (const std::exception& error) {
         LogEvent(std::string("cannot serve: ") + error.what());
         return 1;

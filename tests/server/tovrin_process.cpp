@@ -1,5 +1,8 @@
 #include "tovrin_process.h"
 
+#include "throwaway_postgres.h"
+
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QtGlobal>
@@ -11,15 +14,37 @@ QString ThreadCount() {
     const QString threads = qEnvironmentVariable("TOVRIN_THREADS");
     return threads.isEmpty() ? QStringLiteral("1") : threads;
 }
+
+std::string DatabaseNameFor(const QString& path) {
+    return "t_" + QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5)
+                      .toHex()
+                      .left(16)
+                      .toStdString();
+}
 }  // namespace
 
-TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& databasePath)
+bool TovrinProcess::OnPostgres() {
+    return qgetenv("TOVRIN_TEST_BACKEND") == "postgres";
+}
+
+TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& databasePath,
+                             Backend backend)
     : databasePath_(databasePath.isEmpty() ? folder_.filePath("tovrin.sqlite") : databasePath) {
     arguments_ << "--listen"
                << "127.0.0.1"
                << "--port"
-               << "0"
-               << "--database" << databasePath_ << "--password-hash-cost"
+               << "0";
+    if (OnPostgres() && backend == Backend::kFromEnvironment) {
+        auto& postgres = ThrowawayPostgres::Shared();
+        if (!postgres.running()) {
+            postgres.Start();
+        }
+        databaseUrl_ = postgres.Url(DatabaseNameFor(databasePath_));
+        arguments_ << "--database-url" << QString::fromStdString(databaseUrl_);
+    } else {
+        arguments_ << "--database" << databasePath_;
+    }
+    arguments_ << "--password-hash-cost"
                << "minimal"
                << "--threads" << ThreadCount() << extraArguments;
     process_.setReadChannel(QProcess::StandardError);
