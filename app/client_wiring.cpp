@@ -1,8 +1,10 @@
 #include "app/client_wiring.h"
 
 #include "app/main_frame.h"
+#include "app/preferences_dlg.h"
 #include "app/yarnlet_doc.h"
 #include "chat/complaint_dialog.h"
+#include "chat/room_chat_dlg.h"
 #include "panes/buddy_list_pane.h"
 #include "panes/members_pane.h"
 #include "peer/peer_chat_window_list.h"
@@ -45,6 +47,13 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     actions.startEncoder = [this] { encoder_->StartBroadcast(); };
     actions.stopEncoder = [this] { encoder_->StopBroadcast(); };
     actions.configureEncoder = [this] { ConfigureEncoder(*settings_, *encoder_, frame_.get()); };
+    actions.preferences = [this] {
+        if (RunPreferencesDialog(
+                *settings_, paths_, *boxes_,
+                [this] { ConfigureEncoder(*settings_, *encoder_, frame_.get()); }, frame_.get())) {
+            frame_->ApplySettings();
+        }
+    };
     actions.encoderRunState = [this] {
         return encoder_ ? encoder_->GetEncoderRunState() : EncoderRunState::Stopped;
     };
@@ -73,6 +82,12 @@ ClientWiring::ClientWiring(const ClientPlace& place)
         [this](std::string_view text) { dispatcher_->DispatchServerMessage(text); });
     QObject::connect(connection_.get(), &ServerSession::connectionClosed, dispatcher_.get(),
                      &ServerDispatcher::OnConnectionClosed);
+    frame_->FollowWhereabouts(*connection_, *dispatcher_);
+    CRoomChatDlg* roomChat = frame_->roomChatDialog();
+    QObject::connect(connection_.get(), &ServerSession::reconnecting, roomChat,
+                     &CRoomChatDlg::OnConnectionLost);
+    QObject::connect(connection_.get(), &ServerSession::reconnected, roomChat,
+                     &CRoomChatDlg::OnConnectionBack);
     QObject::connect(membersPane_.get(), &CMembersPane::complaintRequested, frame_.get(),
                      [this](const QString& name) { PostComplaint(name, sender_, *boxes_); });
     document_ = std::make_unique<CYarnletDoc>(*connection_);
