@@ -4,7 +4,6 @@
 #include "app/preferences_dlg.h"
 #include "app/yarnlet_doc.h"
 #include "chat/complaint_dialog.h"
-#include "chat/room_chat_dlg.h"
 #include "panes/buddy_list_pane.h"
 #include "panes/members_pane.h"
 #include "peer/peer_chat_window_list.h"
@@ -82,12 +81,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
         [this](std::string_view text) { dispatcher_->DispatchServerMessage(text); });
     QObject::connect(connection_.get(), &ServerSession::connectionClosed, dispatcher_.get(),
                      &ServerDispatcher::OnConnectionClosed);
-    frame_->FollowWhereabouts(*connection_, *dispatcher_);
-    CRoomChatDlg* roomChat = frame_->roomChatDialog();
-    QObject::connect(connection_.get(), &ServerSession::reconnecting, roomChat,
-                     &CRoomChatDlg::OnConnectionLost);
-    QObject::connect(connection_.get(), &ServerSession::reconnected, roomChat,
-                     &CRoomChatDlg::OnConnectionBack);
+    frame_->FollowConnection(*connection_, *dispatcher_);
     QObject::connect(membersPane_.get(), &CMembersPane::complaintRequested, frame_.get(),
                      [this](const QString& name) { PostComplaint(name, sender_, *boxes_); });
     document_ = std::make_unique<CYarnletDoc>(*connection_);

@@ -157,11 +157,15 @@ void CMainFrame::ShowWhoAndWhere() {
     whoAndWherePane_->setVisible(!text.isEmpty());
 }
 
-void CMainFrame::FollowWhereabouts(const ServerSession& connection,
-                                   const ServerDispatcher& dispatcher) {
+void CMainFrame::FollowConnection(const ServerSession& connection,
+                                  const ServerDispatcher& dispatcher) {
     connect(&connection, &ServerSession::logOnSequenceEnded, this, &CMainFrame::ShowWhoAndWhere);
     connect(&connection, &ServerSession::connectionClosed, this, &CMainFrame::ShowWhoAndWhere);
     connect(&dispatcher, &ServerDispatcher::whereaboutsChanged, this, &CMainFrame::ShowWhoAndWhere);
+    connect(&connection, &ServerSession::reconnecting, roomChat_.get(),
+            &CRoomChatDlg::OnConnectionLost);
+    connect(&connection, &ServerSession::reconnected, roomChat_.get(),
+            &CRoomChatDlg::OnConnectionBack);
 }
 
 void CMainFrame::ApplySettings() {

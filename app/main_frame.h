@@ -65,8 +65,9 @@ class CMainFrame : public QMainWindow,
     // The pane after the network and encoder panes: the user's name and room
     // ("alice in Lounge", "alice"), hidden while offline.
     void ShowWhoAndWhere();
-    // Keeps that pane up to date as the connection and the room change.
-    void FollowWhereabouts(const ServerSession& connection, const ServerDispatcher& dispatcher);
+    // Keeps that pane up to date as the connection and the room change, and notes in the
+    // room chat history when a lost connection is being logged on again and when it is back.
+    void FollowConnection(const ServerSession& connection, const ServerDispatcher& dispatcher);
     // Re-reads and applies the settings the window and its parts follow; run at creation
     // and after the Preferences dialog's OK.
     void ApplySettings();

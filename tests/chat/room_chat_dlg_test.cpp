@@ -267,7 +267,8 @@ TEST_F(RoomChatDlgTest, TimesStandBeforeEveryLineOnceTurnedOn) {
     chat.AppendMemberLine(QStringLiteral("eve"), MemberChange::Joined);
     const QStringList lines = chat.history()->toPlainText().split('\n');
     EXPECT_EQ(lines.value(0), "bob==>before");
-    const QRegularExpression stamped(QStringLiteral("^\\[\\d\\d:\\d\\d\\] (bob==>hi|Welcome:|eve joined)$"));
+    const QRegularExpression stamped(
+        QStringLiteral("^\\[\\d\\d:\\d\\d\\] (bob==>hi|Welcome:|eve joined)$"));
     for (int line = 1; line <= 3; ++line) {
         EXPECT_TRUE(stamped.match(lines.value(line)).hasMatch()) << lines.value(line).toStdString();
     }

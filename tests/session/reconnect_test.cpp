@@ -138,8 +138,8 @@ TEST(ReconnectScheduleTest, EachPauseDoublesUpToAMinute) {
     while (delays.size() < 9) {
         delays.push_back(NextReconnectDelayMs(delays.back()));
     }
-    EXPECT_EQ(delays, (std::vector<int>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000,
-                                        60000}));
+    EXPECT_EQ(delays,
+              (std::vector<int>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
 }
 
 }  // namespace

@@ -239,8 +239,9 @@ namespace {
 TEST_F(DispatchTest, JoinAndLeaveLinesComeOnlyWithTheirSetting) {
     EXPECT_FALSE(Dispatch("106#@&#eve#@&#10.0.0.7").join('|').contains("AppendMemberLine"));
     settings.setValue(setting_keys::kShowJoinsAndLeaves, true);
-    EXPECT_EQ(Dispatch("106#@&#eve#@&#10.0.0.7"),
-              (QStringList{"AddMember eve", "OpenCamView 10.0.0.7 eve", "AppendMemberLine eve joined"}));
+    EXPECT_EQ(
+        Dispatch("106#@&#eve#@&#10.0.0.7"),
+        (QStringList{"AddMember eve", "OpenCamView 10.0.0.7 eve", "AppendMemberLine eve joined"}));
     EXPECT_EQ(Dispatch("107#@&#eve"),
               (QStringList{"RemoveMember eve", "CloseCamView eve", "AppendMemberLine eve left"}));
 }
