@@ -54,6 +54,10 @@ CPreferencesDlg::CPreferencesDlg(Settings& settings, const FilePaths& paths, Box
       configureEncoder_(new QPushButton(QStringLiteral("Configure &Encoder..."))) {
     setFont(DialogFont());
     setWindowTitle(QStringLiteral("Preferences"));
+    // The pages are white: their labels take the dark text colour, not the light one of
+    // labels on the dialog's own background.
+    setStyleSheet(
+        QStringLiteral("QTabWidget QLabel, QTabWidget QCheckBox { color: palette(text); }"));
     auto* pages = new QTabWidget;
     pages->addTab(SettingsPage(), QStringLiteral("General"));
     pages->addTab(HostsPage(), QStringLiteral("Servers"));

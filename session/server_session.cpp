@@ -1,5 +1,6 @@
 #include "session/server_session.h"
 
+#include <QSignalBlocker>
 #include <utility>
 
 #include "protocol/client_messages.h"
@@ -119,9 +120,13 @@ void ServerSession::TryNextHost() {
 // the other members look for its broadcast.
 void ServerSession::BindLocalAddress() {
     const QString local = settings_.localAddress();
-    if (!local.isEmpty()) {
-        socket_.bind(QHostAddress(local));
+    if (local.isEmpty()) {
+        return;
     }
+    // After a failed host lookup the socket stays bound and cannot be bound again: that is
+    // no failure of the next host, whose connection leaves from the address bound before.
+    const QSignalBlocker noErrorSignal(socket_);
+    socket_.bind(QHostAddress(local));
 }
 
 void ServerSession::OnConnected() {
@@ -146,14 +151,12 @@ void ServerSession::SetOnline() {
 void ServerSession::OnConnectFailed() {
     connectTimer_.stop();
     socket_.abort();
-    if (quiet_) {
-        TryNextHost();
-        return;
+    if (!quiet_) {
+        ports_.boxes.Show({.text = QStringLiteral("Connection failed, Please go to ") +
+                                   settings_.vendorSiteName() +
+                                   QStringLiteral(" to get an ip address "),
+                           .icon = BoxIcon::Stop});
     }
-    ports_.boxes.Show({.text = QStringLiteral("Connection failed, Please go to ") +
-                               settings_.vendorSiteName() +
-                               QStringLiteral(" to get an ip address "),
-                       .icon = BoxIcon::Stop});
     TryNextHost();
 }
 

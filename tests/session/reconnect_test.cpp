@@ -36,7 +36,7 @@ class ReconnectTest : public ::testing::Test, public LoggedOnFixture {
 };
 
 TEST_F(ReconnectTest, ALostConnectionLogsOnAgainSilentlyOverTheServerList) {
-    WriteFile(path("hosts.txt"), "127.0.0.2\r\n127.0.0.1\r\n");
+    WriteFile(path("hosts.txt"), "nothing.invalid\r\n127.0.0.2\r\n127.0.0.1\r\n");
     ASSERT_TRUE(LogOn());
     // The first host refused: that box belongs to the user's log-on.
     boxes.boxes.clear();
@@ -55,14 +55,25 @@ TEST_F(ReconnectTest, ALostConnectionLogsOnAgainSilentlyOverTheServerList) {
     EXPECT_EQ(back.count(), 1);
 }
 
-TEST_F(ReconnectTest, TriesGoOnWithoutBoxesWhileNoServerAnswers) {
-    WriteFile(path("hosts.txt"), "127.0.0.1\r\n");
+TEST_F(ReconnectTest, TriesGoOnWithoutBoxesUntilTheServerIsBack) {
+    WriteFile(path("hosts.txt"), "nothing.invalid\r\n127.0.0.1\r\n");
+    settings.setValue(setting_keys::kLocalAddress, QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(LogOn());
+    boxes.boxes.clear();
+    QSignalSpy back(&connection, &ServerSession::reconnected);
+    const quint16 port = server.port();
     server.StopListening();
     ASSERT_TRUE(LoseTheConnection());
     QTest::qWait(kSeveralTriesMs);
     EXPECT_TRUE(session.reconnecting);
     EXPECT_FALSE(session.online);
+
+    FakeChatServer restarted(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    ASSERT_TRUE(restarted.isListening());
+    ASSERT_TRUE(restarted.WaitForMessages(1));
+    EXPECT_EQ(restarted.received().first(), "1#@&#ann:secret");
+    EXPECT_TRUE(session.online);
+    EXPECT_EQ(back.count(), 1);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join('|').toStdString();
 }
 
