@@ -11,8 +11,8 @@ class CYarnletView;
 // without that.
 class CYarnletViewHost : public QWidget {
   public:
-    // Takes the column, which must have no parent. The host too is made without one and put
-    // in its place afterwards (by a splitter or a layout).
+    // Takes the column, which must have no parent; the splitter or layout that holds the host
+    // gives it its parent.
     explicit CYarnletViewHost(CYarnletView* column);
     ~CYarnletViewHost() override;
 
