@@ -13,6 +13,12 @@ class QMenu;
 // kFirstFavoriteCommand + i. Entries past kLastFavoriteCommand are shown disabled.
 inline constexpr int kFirstFavoriteCommand = 3584;
 inline constexpr int kLastFavoriteCommand = 4095;
+// The most entries numbered over the whole tree. Entries past kLastFavoriteCommand cannot be
+// chosen: as many of them as there are commands are kept, shown disabled, so that a long
+// folder shows it holds more; the walk reads no shortcut and enters no folder after them.
+inline constexpr int kMaxFavoriteEntries = 2 * (kLastFavoriteCommand - kFirstFavoriteCommand + 1);
+// Folders nested deeper than this below the Favorites folder are not walked.
+inline constexpr int kMaxFavoritesDepth = 32;
 
 // One entry of a folder as its enumeration gives it.
 struct FolderEntry {
@@ -37,7 +43,8 @@ std::optional<QList<FolderEntry>> ListFolderUnsorted(const QString& folder);
 // names in enumeration order. Shortcuts are numbered from `firstIndex` on, depth-first, and
 // their addresses appended to `favoriteUrls` in that order (it holds the addresses numbered
 // before `firstIndex`). Returns the next free index; `firstIndex` when the folder is empty or
-// cannot be enumerated.
+// cannot be enumerated. Each folder is walked once however many links lead to it, down to
+// kMaxFavoritesDepth, and numbering stops at kMaxFavoriteEntries.
 int FillFavoritesMenu(const QString& folder, int firstIndex, QMenu& menu, QStringList& favoriteUrls,
                       const FolderLister& list = ListFolderUnsorted);
 

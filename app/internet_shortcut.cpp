@@ -36,14 +36,18 @@ QString ProfileValue(const QString& text, const QString& section, const QString&
 }
 }  // namespace
 
+QString ShortcutUrlIn(const QByteArray& content) {
+    QString text = QString::fromUtf8(content);
+    if (text.startsWith(QChar(0xFEFF))) {
+        text.remove(0, 1);
+    }
+    return ProfileValue(text, kSection, kKey).left(kMaxShortcutUrlLength);
+}
+
 QString ReadShortcutUrl(const QString& file) {
     QFile shortcut(file);
     if (!shortcut.open(QIODevice::ReadOnly)) {
         return QString();
     }
-    QString text = QString::fromUtf8(shortcut.readAll());
-    if (text.startsWith(QChar(0xFEFF))) {
-        text.remove(0, 1);
-    }
-    return ProfileValue(text, kSection, kKey).left(kMaxShortcutUrlLength);
+    return ShortcutUrlIn(shortcut.read(kMaxShortcutFileBytes));
 }

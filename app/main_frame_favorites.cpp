@@ -1,6 +1,7 @@
 #include <QMenu>
 
 #include "app/favorites_menu.h"
+#include "app/favorites_menu_style.h"
 #include "app/main_frame.h"
 #include "session/file_paths.h"
 #include "web/web_browser_view.h"
@@ -10,6 +11,7 @@ void CMainFrame::BuildFavoritesMenu() {
     favoritesMenu_->clear();
     favoriteUrls_.clear();
     FillFavoritesMenu(paths_.favoritesFolder(), 0, *favoritesMenu_, favoriteUrls_);
+    MakeMenuScroll(*favoritesMenu_);
 }
 
 // The web column is not given the space: the entry shows where the web view stands.

@@ -183,4 +183,85 @@ TEST(FavoritesMenu, EntriesPastTheLastCommandAreDisabled) {
     EXPECT_FALSE(actions.at(512)->isEnabled());
 }
 
+// Lists through `list` and records each folder asked for; past `guard` folders it lists
+// nothing more, so that a walk that does not end by itself ends there.
+FolderLister Recording(QStringList& listed, FolderLister list, int guard = 1000) {
+    return [&listed, list, guard](const QString& folder) -> std::optional<QList<FolderEntry>> {
+        listed << QDir::cleanPath(folder);
+        if (listed.size() > guard) {
+            return std::nullopt;
+        }
+        return list(folder);
+    };
+}
+
+// How deep popups are nested below `menu`, following the first one of each level.
+int PopupDepth(const QMenu& menu) {
+    for (const QAction* action : menu.actions()) {
+        if (action->menu()) {
+            return 1 + PopupDepth(*action->menu());
+        }
+    }
+    return 0;
+}
+
+TEST(FavoritesMenu, EachFolderIsWalkedOnceHoweverManyLinksLeadToIt) {
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    for (const TreeEntry& entry : {TreeEntry{"top.url"}, TreeEntry{"Pages/x.url"}}) {
+        Create(root, entry);
+    }
+    for (const auto& [link, target] : {std::pair{"loop", "."}, std::pair{"again", "."},
+                                       std::pair{"Pages/up", ".."}, std::pair{"Same", "Pages"}}) {
+        ASSERT_TRUE(QFile::link(target, root.filePath(link)));
+    }
+    QStringList listed;
+    QMenu menu;
+    QStringList urls;
+    const int next = FillFavoritesMenu(folder.path(), 0, menu, urls,
+                                       Recording(listed, EnumeratingFirst({"Pages"})));
+    EXPECT_EQ(Described(menu), "Pages{x=3585} top=3584");
+    EXPECT_EQ(next, 2);
+    EXPECT_EQ(listed, (QStringList{root.path(), root.filePath("Pages")}));
+}
+
+TEST(FavoritesMenu, FoldersDeeperThanTheLimitAreNotWalked) {
+    // Every folder holds a shortcut and a folder, without end.
+    const FolderLister endless = [](const QString&) -> std::optional<QList<FolderEntry>> {
+        return QList<FolderEntry>{{.name = "x.url"}, {.name = "deeper", .directory = true}};
+    };
+    QStringList listed;
+    QMenu menu;
+    QStringList urls;
+    const int next = FillFavoritesMenu("/favorites", 0, menu, urls, Recording(listed, endless));
+    EXPECT_EQ(PopupDepth(menu), kMaxFavoritesDepth);
+    EXPECT_EQ(next, kMaxFavoritesDepth + 1);
+    EXPECT_EQ(listed.size(), kMaxFavoritesDepth + 1);
+}
+
+TEST(FavoritesMenu, NumberingStopsAtTheEntryBoundWithTheFirstNamesInOrder) {
+    QList<FolderEntry> entries{{.name = "Later", .directory = true}};
+    for (int i = 3000; i > 0; --i) {
+        entries.append({.name = QStringLiteral("e%1.url").arg(i, 4, 10, QLatin1Char('0'))});
+    }
+    QStringList listed;
+    QMenu menu;
+    QStringList urls;
+    const int next = FillFavoritesMenu(
+        "/favorites", 0, menu, urls,
+        Recording(listed, [&entries](const QString&) -> std::optional<QList<FolderEntry>> {
+            return entries;
+        }));
+    EXPECT_EQ(next, kMaxFavoriteEntries);
+    EXPECT_EQ(urls.size(), kMaxFavoriteEntries);
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), kMaxFavoriteEntries);
+    EXPECT_EQ(actions.first()->text(), "e0001");
+    EXPECT_EQ(actions.at(511)->text(), "e0512");
+    EXPECT_TRUE(actions.at(511)->isEnabled());
+    EXPECT_FALSE(actions.at(512)->isEnabled());
+    EXPECT_EQ(actions.last()->text(), "e1024");
+    EXPECT_EQ(listed, QStringList{"/favorites"});
+}
+
 }  // namespace

@@ -57,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "http://d.example/"},
         ShortcutCase{"NoKeyMeansNoAddress", "[InternetShortcut]\r\nIconIndex=0\r\n", ""},
         ShortcutCase{"AnEmptyValueIsEmpty", "[InternetShortcut]\r\nURL=\r\n", ""},
+        ShortcutCase{"AnAddressAfterLongestOtherValuesIsRead",
+                     "[DEFAULT]\r\nBASEURL=" + QByteArray(2047, 'b') +
+                         "\r\n[InternetShortcut]\r\nIconFile=" + QByteArray(2047, 'i') +
+                         "\r\nURL=" + QByteArray(2047, 'u') + "\r\n",
+                     QString(kMaxShortcutUrlLength, 'u')},
         ShortcutCase{"LongAddressesAreCut",
                      "[InternetShortcut]\r\nURL=http://e.example/" + QByteArray(3000, 'x'),
                      "http://e.example/" + QString(kMaxShortcutUrlLength - 17, 'x')}));
