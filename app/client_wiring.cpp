@@ -88,9 +88,6 @@ void ClientWiring::ActivateWebView() {
 void ClientWiring::OpenDocumentFile() {
     const QString file = AskForFileToOpen(frame_.get());
     if (!file.isEmpty() && !CYarnletDoc::OnOpenDocument(file)) {
-        boxes_->Show({.text = QStringLiteral("Failed to open document."),
-                      .caption = QStringLiteral("Yarnlet"),
-                      .icon = BoxIcon::Exclamation,
-                      .owner = frame_.get()});
+        boxes_->Show(OpenDocumentFailedBox(frame_.get()));
     }
 }

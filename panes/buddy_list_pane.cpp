@@ -13,6 +13,7 @@
 #include "panes/members_pane.h"
 #include "panes/tree_lines_style.h"
 #include "protocol/client_messages.h"
+#include "resources/pane_look.h"
 #include "session/box_service.h"
 #include "session/message_sender.h"
 #include "session/session_state.h"
@@ -20,14 +21,8 @@
 namespace {
 const QString kOnlineGroup = QStringLiteral("PALS ONLINE");
 const QString kOfflineGroup = QStringLiteral("PALS OFFLINE");
-const QColor kTreeBackground(34, 139, 34);
 const QColor kTreeText(127, 0, 0);
 constexpr int kTreeFontPoints = 10;
-
-// Left, top, right, bottom in the tab control's client coordinates.
-QRect FromEdges(int left, int top, int right, int bottom) {
-    return QRect(left, top, right - left, bottom - top);
-}
 
 QString NameKey(const QString& name) {
     return name.toCaseFolded();
@@ -60,7 +55,7 @@ QTreeWidget* MakeBuddyTree(QWidget* parent) {
     tree->setFont(QFont(QStringLiteral("Arial"), kTreeFontPoints));
     tree->setIconSize(QSize(20, 18));
     QPalette colours = tree->palette();
-    colours.setColor(QPalette::Base, kTreeBackground);
+    colours.setColor(QPalette::Base, kPaneGreen);
     colours.setColor(QPalette::Text, kTreeText);
     tree->setPalette(colours);
     return tree;
