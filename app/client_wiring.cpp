@@ -59,8 +59,8 @@ ClientWiring::ClientWiring(const ClientPlace& place)
 
     connection_ = std::make_unique<ServerSession>(
         *settings_, paths_, session_,
-        SessionPorts{*boxes_, *frame_, frame_->roomsList(), *membersPane_, *encoder_, roomMembers_,
-                     logOnPrompt_});
+        SessionPorts{*boxes_, *frame_, frame_->roomsList(), *membersPane_,
+                     encoder_->connectionPort(), roomMembers_, logOnPrompt_});
     sender_.Bind(*connection_);
     peers_ = std::make_unique<PeerChatWindowList>(*boxes_);
     dispatcher_ = std::make_unique<ServerDispatcher>(

@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     const auto parsed = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
-        std::fputs(parsed.message.c_str(), stderr);
-        return parsed.message.rfind("usage:", 0) == 0 ? 0 : 2;
+        std::fputs(parsed.message.c_str(), parsed.answered ? stdout : stderr);
+        return parsed.answered ? 0 : 2;
     }
     try {
         return Serve(*parsed.options);

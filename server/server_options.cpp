@@ -25,6 +25,7 @@ const char* const kUsage =
     "account\n"
     "  --password-hash-cost interactive|minimal\n"
     "                           argon2id cost; minimal is for tests and benchmarks only\n"
+    "  --version                show the version\n"
     "  --help                   show this text\n";
 
 template <typename Number>
@@ -111,7 +112,10 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
         if (name == "--help") {
-            return {std::nullopt, kUsage};
+            return {std::nullopt, kUsage, true};
+        }
+        if (name == "--version") {
+            return {std::nullopt, "tovrin " OVALO_VERSION "\n", true};
         }
         if (name == "--create-account-at-log-on") {
             options.createAccountAtLogOn = true;

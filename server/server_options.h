@@ -26,8 +26,11 @@ struct ServerOptions {
 
 struct ParsedOptions {
     std::optional<ServerOptions> options;
-    // Set when the options are refused, or when help was asked for (then options is empty too).
+    // Set when the options are refused, or when help or the version was asked for (then
+    // options is empty too).
     std::string message;
+    // True when the message answers --help or --version rather than refusing the options.
+    bool answered = false;
 };
 
 ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments);

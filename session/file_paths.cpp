@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "session/settings.h"
 
@@ -44,8 +45,28 @@ QString ExistingIgnoringCase(const QString& folder, const QString& name) {
 }
 }  // namespace
 
+bool IsSharedStartFolder(const QString& startFolder, const QString& homeFolder) {
+    return QDir(startFolder).isRoot() ||
+           QFileInfo(startFolder).canonicalFilePath() == QFileInfo(homeFolder).canonicalFilePath();
+}
+
+QString FilePaths::workingFolder() const {
+    if (!workingFolder_.isEmpty()) {
+        return workingFolder_;
+    }
+    if (!startedInSharedFolder()) {
+        return QDir::currentPath();
+    }
+    QDir().mkpath(dataFolder());
+    return dataFolder();
+}
+
+bool FilePaths::startedInSharedFolder() const {
+    return workingFolder_.isEmpty() && IsSharedStartFolder(QDir::currentPath(), QDir::homePath());
+}
+
 QString FilePaths::inWorkingFolder(const QString& name) const {
-    return (workingFolder_.isEmpty() ? QDir::current() : QDir(workingFolder_)).filePath(name);
+    return QDir(workingFolder()).filePath(name);
 }
 
 QString FilePaths::hostsFile() const {
@@ -71,8 +92,12 @@ QString FilePaths::favoritesFolder() const {
 }
 
 QStringList FilePaths::signUpProgramCandidates() const {
-    return {inWorkingFolder(kSignUpProgram),
-            QDir(QCoreApplication::applicationDirPath()).filePath(kSignUpProgram)};
+    const QString besideThisProgram =
+        QDir(QCoreApplication::applicationDirPath()).filePath(kSignUpProgram);
+    if (startedInSharedFolder()) {
+        return {besideThisProgram};
+    }
+    return {inWorkingFolder(kSignUpProgram), besideThisProgram};
 }
 
 QString SafeFileNamePart(const QString& userName) {

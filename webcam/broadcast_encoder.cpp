@@ -117,6 +117,15 @@ void CBroadcastEncoder::StopBroadcast() {
     WriteStatus(kNotRunning);
 }
 
+void CBroadcastEncoder::EndBroadcast() {
+    if (GetEncoderRunState() != EncoderRunState::Starting) {
+        StopBroadcast();
+        return;
+    }
+    pipeline_->Stop();
+    WriteStatus(kNotRunning);
+}
+
 EncoderRunState CBroadcastEncoder::GetEncoderRunState() const {
     return pipeline_ ? pipeline_->RunState() : EncoderRunState::Stopped;
 }
@@ -140,8 +149,14 @@ int CBroadcastEncoder::ViewerCount() const {
     return pipeline_ ? pipeline_->ViewerCount() : 0;
 }
 
-void CBroadcastEncoder::AddViewer(int socketDescriptor) {
-    pipeline_->AddViewer(socketDescriptor);
+void CBroadcastEncoder::AddViewer(int socketDescriptor, const QHostAddress& from) {
+    pipeline_->AddViewer(socketDescriptor, from);
+}
+
+void CBroadcastEncoder::CutViewers(const std::function<bool(const QHostAddress&)>& picks) {
+    if (pipeline_) {
+        pipeline_->CutViewers(picks);
+    }
 }
 
 void CBroadcastEncoder::ShowFault(BroadcastFault fault) {

@@ -32,13 +32,34 @@ class CBroadcastEncoder : public QObject, public Encoder, private ViewerSink {
     EncoderRunState GetEncoderRunState() const override;
     // Rebuilds the broadcast from changed settings; a broadcast under way restarts.
     void ApplySettings();
+    // Stops the broadcast as StopBroadcast does, and also calls off a start under way, so that
+    // it does not reach its first frame and serve.
+    void EndBroadcast();
+
+    // The encoder as the server connection drives it: stopping it when the connection closes
+    // also calls off a start under way, so that no broadcast outlives its connection.
+    Encoder& connectionPort() { return connectionPort_; }
 
     const EncoderFrontDoor& frontDoor() const { return *frontDoor_; }
 
   private:
+    class ConnectionPort : public Encoder {
+      public:
+        explicit ConnectionPort(CBroadcastEncoder& encoder) : encoder_(encoder) {}
+        void StartBroadcast() override { encoder_.StartBroadcast(); }
+        void StopBroadcast() override { encoder_.EndBroadcast(); }
+        EncoderRunState GetEncoderRunState() const override {
+            return encoder_.GetEncoderRunState();
+        }
+
+      private:
+        CBroadcastEncoder& encoder_;
+    };
+
     bool IsStreaming() const override;
     int ViewerCount() const override;
-    void AddViewer(int socketDescriptor) override;
+    void AddViewer(int socketDescriptor, const QHostAddress& from) override;
+    void CutViewers(const std::function<bool(const QHostAddress&)>& picks) override;
 
     void BuildPipeline();
     void OpenFrontDoor();
@@ -53,4 +74,5 @@ class CBroadcastEncoder : public QObject, public Encoder, private ViewerSink {
     StatusPanes& status_;
     std::unique_ptr<BroadcastPipeline> pipeline_;
     std::unique_ptr<EncoderFrontDoor> frontDoor_;
+    ConnectionPort connectionPort_{*this};
 };

@@ -23,10 +23,6 @@ QString VideoCaps(const EncoderProfile& profile) {
 QString AudioCaps(const EncoderProfile& profile) {
     return QStringLiteral("audio/x-raw,rate=48000,channels=%1").arg(profile.audioChannels);
 }
-
-void CloseRemovedViewer(GstElement*, gint socketDescriptor, gpointer) {
-    ::close(socketDescriptor);
-}
 }  // namespace
 
 BroadcastPipeline::BroadcastPipeline(const BroadcastSources& sources, QObject* parent)
@@ -158,7 +154,8 @@ void BroadcastPipeline::ConfigureSink() {
     g_object_set(sink_, "sync-method", kSyncNextKeyframe, "recover-policy", kRecoverAtKeyframe,
                  "unit-format", GST_FORMAT_TIME, "units-soft-max", kViewerSoftLagNs, "units-max",
                  kViewerHardLagNs, nullptr);
-    g_signal_connect(sink_, "client-fd-removed", G_CALLBACK(CloseRemovedViewer), nullptr);
+    g_signal_connect(sink_, "client-fd-removed", G_CALLBACK(&BroadcastPipeline::CloseRemovedViewer),
+                     this);
 }
 
 void BroadcastPipeline::Play() {
@@ -228,8 +225,36 @@ int BroadcastPipeline::ViewerCount() const {
     return count;
 }
 
-void BroadcastPipeline::AddViewer(int socketDescriptor) {
+void BroadcastPipeline::AddViewer(int socketDescriptor, const QHostAddress& from) {
+    {
+        const QMutexLocker locked(&viewersLock_);
+        viewers_.insert(socketDescriptor, from);
+    }
     g_signal_emit_by_name(sink_, "add", socketDescriptor);
+}
+
+void BroadcastPipeline::CutViewers(const std::function<bool(const QHostAddress&)>& picks) {
+    QList<int> picked;
+    {
+        const QMutexLocker locked(&viewersLock_);
+        for (auto viewer = viewers_.cbegin(); viewer != viewers_.cend(); ++viewer) {
+            if (picks(viewer.value())) {
+                picked.append(viewer.key());
+            }
+        }
+    }
+    // The sink calls CloseRemovedViewer for each; one it dropped meanwhile is not its own
+    // any more, and it ignores it.
+    for (int socketDescriptor : picked) {
+        g_signal_emit_by_name(sink_, "remove", socketDescriptor);
+    }
+}
+
+void BroadcastPipeline::CloseRemovedViewer(GstElement*, gint socketDescriptor, gpointer self) {
+    auto* pipeline = static_cast<BroadcastPipeline*>(self);
+    const QMutexLocker locked(&pipeline->viewersLock_);
+    pipeline->viewers_.remove(socketDescriptor);
+    ::close(socketDescriptor);
 }
 
 GstBusSyncReply BroadcastPipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer self) {

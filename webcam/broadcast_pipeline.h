@@ -2,7 +2,10 @@
 
 #include <gst/gst.h>
 
+#include <QHash>
+#include <QHostAddress>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <atomic>
 
@@ -40,7 +43,8 @@ class BroadcastPipeline : public QObject, public ViewerSink {
 
     bool IsStreaming() const override;
     int ViewerCount() const override;
-    void AddViewer(int socketDescriptor) override;
+    void AddViewer(int socketDescriptor, const QHostAddress& from) override;
+    void CutViewers(const std::function<bool(const QHostAddress&)>& picks) override;
 
   signals:
     void playing();
@@ -55,6 +59,7 @@ class BroadcastPipeline : public QObject, public ViewerSink {
     GstElement* MakeCaps(const QString& caps, BroadcastFault fault);
     void Chain(std::initializer_list<GstElement*> elements, BroadcastFault fault);
     void ConfigureSink();
+    static void CloseRemovedViewer(GstElement* sink, gint socketDescriptor, gpointer self);
     static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
     BroadcastFault FaultOf(GstMessage* error) const;
     BroadcastFault StartFaultOfIncompletePipeline() const;
@@ -69,4 +74,9 @@ class BroadcastPipeline : public QObject, public ViewerSink {
     // Counts the starts; bus news of an earlier start is stale.
     std::atomic<int> run_ = 0;
     bool starting_ = false;
+    // The sink's viewers by socket. The sink drops viewers on its streaming thread; a socket
+    // leaves this table as it is closed, under the lock, so that its number is not yet
+    // reused while it is in the table.
+    QMutex viewersLock_;
+    QHash<int, QHostAddress> viewers_;
 };

@@ -23,6 +23,11 @@ EncoderFrontDoor::EncoderFrontDoor(const ViewerGate& gate, ViewerSink& sink, QOb
     : QTcpServer(parent), gate_(gate), sink_(sink) {
     // A viewer that leaves mid-write must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    connect(&gate_, &ViewerGate::narrowed, this, &EncoderFrontDoor::CutViewersNoLongerAdmitted);
+}
+
+void EncoderFrontDoor::CutViewersNoLongerAdmitted() {
+    sink_.CutViewers([this](const QHostAddress& viewer) { return !gate_.Admits(viewer); });
 }
 
 bool EncoderFrontDoor::Open(const QString& localAddress, quint16 port) {
@@ -34,28 +39,37 @@ bool EncoderFrontDoor::Open(const QString& localAddress, quint16 port) {
 
 void EncoderFrontDoor::incomingConnection(qintptr socketDescriptor) {
     auto* viewer = new PendingViewer(int(socketDescriptor), kRequestTimeoutMs, this);
-    connect(viewer, &PendingViewer::requestRead, this, [this, viewer](RequestHead head) {
-        Answer(*viewer, head);
-        viewer->deleteLater();
-    });
+    connect(viewer, &PendingViewer::requestRead, this,
+            [this, viewer](RequestHead head) { Answer(*viewer, head); });
 }
 
 void EncoderFrontDoor::Answer(PendingViewer& viewer, RequestHead head) {
     if (head == RequestHead::Incomplete) {
+        viewer.Close();
         return;
     }
-    if (!gate_.Admits(viewer.peerAddress())) {
-        viewer.Send(Refusal("403 Forbidden"));
-    } else if (head == RequestHead::TooLong || head == RequestHead::Malformed) {
-        viewer.Send(Refusal("400 Bad Request"));
-    } else if (head == RequestHead::OtherMethod) {
-        viewer.Send(Refusal("405 Method Not Allowed"));
-    } else if (!sink_.IsStreaming() || sink_.ViewerCount() >= kMaxViewers) {
-        viewer.Send(Refusal("503 Service Unavailable"));
+    const QByteArray answer = AnswerTo(viewer, head);
+    viewer.Send(answer);
+    if (head == RequestHead::Get && answer == kStreamHeaders) {
+        sink_.AddViewer(viewer.Release(), viewer.peerAddress());
+        viewer.deleteLater();
     } else {
-        viewer.Send(kStreamHeaders);
-        if (head == RequestHead::Get) {
-            sink_.AddViewer(viewer.Release());
-        }
+        viewer.Close();
     }
+}
+
+QByteArray EncoderFrontDoor::AnswerTo(const PendingViewer& viewer, RequestHead head) const {
+    if (!gate_.Admits(viewer.peerAddress())) {
+        return Refusal("403 Forbidden");
+    }
+    if (head == RequestHead::TooLong || head == RequestHead::Malformed) {
+        return Refusal("400 Bad Request");
+    }
+    if (head == RequestHead::OtherMethod) {
+        return Refusal("405 Method Not Allowed");
+    }
+    if (!sink_.IsStreaming() || sink_.ViewerCount() >= kMaxViewers) {
+        return Refusal("503 Service Unavailable");
+    }
+    return kStreamHeaders;
 }

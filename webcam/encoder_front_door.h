@@ -11,7 +11,7 @@ class ViewerSink;
 // The broadcast's HTTP front door. Each viewer sends a GET or HEAD request head of at most
 // 8 KiB within 5 s; an admitted GET is answered with the stream's headers and its socket is
 // handed to the sink, which streams to it. Refused viewers get an error status and nothing
-// of the stream.
+// of the stream. A viewer whose address the gate stops admitting is cut at once.
 class EncoderFrontDoor : public QTcpServer {
     Q_OBJECT
   public:
@@ -27,7 +27,11 @@ class EncoderFrontDoor : public QTcpServer {
     void incomingConnection(qintptr socketDescriptor) override;
 
   private:
+    // Answers the viewer, then hands its socket to the sink or closes it.
     void Answer(PendingViewer& viewer, RequestHead head);
+    void CutViewersNoLongerAdmitted();
+    // The status and headers the viewer gets: the stream's, or a refusal.
+    QByteArray AnswerTo(const PendingViewer& viewer, RequestHead head) const;
 
     const ViewerGate& gate_;
     ViewerSink& sink_;

@@ -70,6 +70,28 @@ void PendingViewer::Send(const QByteArray& bytes) {
     ::send(socket_, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL);
 }
 
+void PendingViewer::Close() {
+    timeout_.stop();
+    ::shutdown(socket_, SHUT_WR);
+    disconnect(&notifier_, nullptr, this, nullptr);
+    connect(&notifier_, &QSocketNotifier::activated, this, &PendingViewer::Drain);
+    notifier_.setEnabled(true);
+    QTimer::singleShot(kDrainMs, this, &QObject::deleteLater);
+}
+
+void PendingViewer::Drain() {
+    char buffer[4096];
+    const ssize_t count = ::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (count < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return;
+    }
+    drained_ += std::max<qsizetype>(count, 0);
+    if (count <= 0 || drained_ >= kMaxDrainedBytes) {
+        notifier_.setEnabled(false);
+        deleteLater();
+    }
+}
+
 int PendingViewer::Release() {
     notifier_.setEnabled(false);
     return std::exchange(socket_, -1);

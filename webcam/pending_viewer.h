@@ -21,6 +21,14 @@ class PendingViewer : public QObject {
     void Send(const QByteArray& bytes);
     // Gives up the socket: this object no longer closes it.
     int Release();
+    // Ends the connection without a reset, which would make the viewer drop an answer it has
+    // not read yet: shuts the sending side, reads and drops what the viewer still sends, and
+    // once the viewer has closed (or after kDrainMs or kMaxDrainedBytes) closes the socket
+    // and deletes this object.
+    void Close();
+
+    static constexpr int kDrainMs = 2000;
+    static constexpr qsizetype kMaxDrainedBytes = 64 * 1024;
 
   signals:
     // The head is complete, too long or malformed; Incomplete when the viewer went silent
@@ -30,10 +38,12 @@ class PendingViewer : public QObject {
   private:
     void OnReadable();
     void Finish(RequestHead head);
+    void Drain();
 
     int socket_;
     QHostAddress peer_;
     QByteArray received_;
+    qsizetype drained_ = 0;
     QSocketNotifier notifier_;
     QTimer timeout_;
 };

@@ -3,19 +3,20 @@
 #include <QList>
 
 namespace {
-qsizetype HeadEnd(const QByteArray& received) {
+// The length of the head through its first blank line; -1 while it has none.
+qsizetype HeadLength(const QByteArray& received) {
     const qsizetype crlf = received.indexOf("\r\n\r\n");
     const qsizetype lf = received.indexOf("\n\n");
     if (crlf < 0) {
-        return lf;
+        return lf < 0 ? -1 : lf + 2;
     }
-    return lf < 0 ? crlf : std::min(crlf, lf);
+    return lf < 0 ? crlf + 4 : std::min(crlf + 4, lf + 2);
 }
 }  // namespace
 
 RequestHead ReadRequestHead(const QByteArray& received) {
-    const qsizetype end = HeadEnd(received);
-    if (end < 0 || end >= kMaxRequestHeadBytes) {
+    const qsizetype length = HeadLength(received);
+    if (length < 0 || length > kMaxRequestHeadBytes) {
         return received.size() >= kMaxRequestHeadBytes ? RequestHead::TooLong
                                                        : RequestHead::Incomplete;
     }

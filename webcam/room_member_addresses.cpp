@@ -13,8 +13,12 @@ bool SameAddress(const QHostAddress& a, const QHostAddress& b) {
 }  // namespace
 
 void RoomMemberAddresses::OpenCamView(const QString& address, const QString& name) {
+    const bool known = members_.contains(Key(name));
     Resolve(address, Key(name));
     grid_.OpenCamView(address, name);
+    if (known) {
+        emit narrowed();
+    }
 }
 
 void RoomMemberAddresses::Resolve(const QString& address, const QString& key) {
@@ -39,11 +43,13 @@ void RoomMemberAddresses::Resolve(const QString& address, const QString& key) {
 void RoomMemberAddresses::CloseCamView(const QString& name) {
     members_.remove(Key(name));
     grid_.CloseCamView(name);
+    emit narrowed();
 }
 
 void RoomMemberAddresses::CloseAllCamViews() {
     members_.clear();
     grid_.CloseAllCamViews();
+    emit narrowed();
 }
 
 void RoomMemberAddresses::SetCamViewerUserName(const QString& name) {

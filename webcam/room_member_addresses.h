@@ -3,15 +3,15 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
-#include <QObject>
 
 #include "session/ui_ports.h"
 #include "webcam/viewer_gate.h"
 
 // Learns the addresses of the current room's members from the camera views the session
 // opens and closes (the server's member addresses), passes each call on to the grid, and
-// admits as viewers those members and the user's own machine.
-class RoomMemberAddresses : public QObject, public CamGrid, public ViewerGate {
+// admits as viewers those members and the user's own machine. Says so at once when a member
+// leaves, so that its viewers are cut.
+class RoomMemberAddresses : public ViewerGate, public CamGrid {
     Q_OBJECT
   public:
     explicit RoomMemberAddresses(CamGrid& grid) : grid_(grid) {}

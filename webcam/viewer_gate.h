@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QObject>
+
 class QHostAddress;
 
 // Decides which viewers may watch the broadcast.
-class ViewerGate {
+class ViewerGate : public QObject {
+    Q_OBJECT
   public:
-    virtual ~ViewerGate() = default;
+    using QObject::QObject;
     virtual bool Admits(const QHostAddress& viewer) const = 0;
+
+  signals:
+    // An address admitted so far may be admitted no longer.
+    void narrowed();
 };

@@ -22,7 +22,8 @@ TovrinProcess::~TovrinProcess() {
 }
 
 bool TovrinProcess::Start(int timeoutMs) {
-    process_.start(TOVRIN_EXECUTABLE, arguments_);
+    // OVALO_TOVRIN runs another build of the server, such as the installed one.
+    process_.start(qEnvironmentVariable("OVALO_TOVRIN", TOVRIN_EXECUTABLE), arguments_);
     if (!process_.waitForStarted(timeoutMs)) {
         return false;
     }

@@ -10,12 +10,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "session/file_paths.h"
+#include "session/line_file.h"
 #include "session/settings.h"
 #include "signup/sign_up_dlg.h"
 #include "signup/sign_up_socket.h"
 #include "tests/support/box_user.h"
 #include "tests/support/fake_chat_server.h"
 #include "tests/support/recording_box_service.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
@@ -125,6 +128,27 @@ TEST_F(SignUpTest, ContinueSendsTheRequestWithOneZeroByte) {
     server_.SendMessage("390");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.boxes.empty(); }, 5000));
     EXPECT_EQ(server_.received(), QList<QByteArray>({"1002#@&#name:pw#@&#mail.net"}));
+}
+
+// Started in the home folder, as the application menu starts it (and as Ovalo, started
+// there, starts it), it reads the server list from and writes the log-on line to the
+// per-user folder, where Ovalo's own FilePaths look for them.
+TEST_F(SignUpTest, StartedInTheHomeFolderUsesTheFilesOvaloUsesThere) {
+    const ScopedEnvironment home("HOME", folder_.path().toUtf8());
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", folder_.filePath("data").toUtf8());
+    const FilePaths ovalos(settings_);
+    ASSERT_EQ(ovalos.hostsFile(), folder_.filePath("data/OvaloData/hosts.txt"));
+    line_file::WriteLines(ovalos.hostsFile(), {QStringLiteral("127.0.0.1")});
+
+    Start();
+    ASSERT_TRUE(server_.WaitForClient());
+    Fill("name", "pw", "mail", 0);
+    PressContinue();
+    ASSERT_TRUE(server_.WaitForMessages(1));
+    server_.SendMessage("390");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.boxes.empty(); }, 5000));
+    EXPECT_EQ(line_file::ReadLines(ovalos.logOnFile()), QStringList{"name:pw"});
+    EXPECT_EQ(ReadFile("username.txt"), "<missing>");
 }
 
 TEST_F(SignUpTest, MissingTextOrSuffixSendsNothing) {

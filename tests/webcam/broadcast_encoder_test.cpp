@@ -61,6 +61,30 @@ TEST_F(BroadcastEncoderTest, StopWhileStartingSaysItCouldNotStopAndLeavesTheStar
         [this] { return encoder.GetEncoderRunState() == EncoderRunState::Running; }, 10000));
 }
 
+// The server connection stops the broadcast when it closes; a start still under way then is
+// called off quietly, and the next log-on starts the broadcast again.
+TEST_F(BroadcastEncoderTest, TheConnectionClosingWhileStartingCallsTheStartOff) {
+    encoder.SetUp();
+    Encoder& connection = encoder.connectionPort();
+    connection.StartBroadcast();
+    ASSERT_EQ(connection.GetEncoderRunState(), EncoderRunState::Starting);
+    connection.StopBroadcast();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join(", ").toStdString();
+    EXPECT_EQ(status.encoder, "Encoding Status : NotRunning");
+
+    // Well past the time a start takes, nothing runs and nobody is served.
+    QTest::qWait(1500);
+    EXPECT_EQ(encoder.GetEncoderRunState(), EncoderRunState::Stopped);
+    EXPECT_EQ(status.encoder, "Encoding Status : NotRunning");
+    auto viewer = Request("GET / HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(ReadAtLeast(*viewer, 64).startsWith("HTTP/1.0 503 Service Unavailable"));
+
+    connection.StartBroadcast();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return encoder.GetEncoderRunState() == EncoderRunState::Running; }, 10000));
+    EXPECT_EQ(status.encoder, "Encoding Status : Running");
+}
+
 // Each broken setting shows its box at set-up; a start then fails with a box of its own, and
 // the pane never claims that the broadcast runs.
 struct BrokenSetting {

@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
 
 #include "encoder_fixture.h"
 #include "tests/support/qt_printers.h"
@@ -91,6 +97,131 @@ TEST_F(EncoderFrontDoorTest, ARoomMemberWhoLeftIsRefused) {
     EXPECT_EQ(StatusLine(ReadAtLeast(*viewer, 64)), "HTTP/1.0 403 Forbidden");
 }
 
+// What a viewer on a plain socket reads when it sends its whole request first and reads
+// afterwards, as HTTP clients do, and whether the connection ended in an orderly close.
+struct PlainAnswer {
+    QByteArray bytes;
+    bool endedCleanly = false;
+};
+
+PlainAnswer AskOnPlainSocket(quint16 port, const QByteArray& request, const char* from) {
+    PlainAnswer answer;
+    const int viewer = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in own{.sin_family = AF_INET};
+    own.sin_addr.s_addr = htonl(QHostAddress(QString::fromLatin1(from)).toIPv4Address());
+    sockaddr_in door{.sin_family = AF_INET, .sin_port = htons(port)};
+    door.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(viewer, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
+        ::connect(viewer, reinterpret_cast<sockaddr*>(&door), sizeof door) != 0 ||
+        ::send(viewer, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) !=
+            request.size()) {
+        ::close(viewer);
+        return answer;
+    }
+    // The front door answers from this thread: serve its events while the answer comes.
+    QTest::qWait(200);
+    (void)QTest::qWaitFor(
+        [&] {
+            char buffer[4096];
+            const ssize_t count = ::recv(viewer, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (count > 0) {
+                answer.bytes.append(buffer, count);
+                return false;
+            }
+            answer.endedCleanly = count == 0;
+            return count == 0 || (errno != EAGAIN && errno != EINTR);
+        },
+        5000);
+    ::close(viewer);
+    return answer;
+}
+
+// A refusal read before the rest of the request reaches the viewer, and the connection ends
+// without a reset, which would make the viewer drop what it has not read yet.
+TEST_F(EncoderFrontDoorTest, ARefusedViewerWithUnreadBytesReadsTheAnswerAndAnOrderlyEnd) {
+    const QByteArray nineKiBHead =
+        "GET / HTTP/1.0\r\nX-Filler: " + QByteArray(9 * 1024, 'x') + "\r\n\r\n";
+    const struct {
+        const char* from;
+        QByteArray request;
+        QByteArray statusLine;
+    } cases[] = {
+        {"127.0.0.1", nineKiBHead, "HTTP/1.0 400 Bad Request"},
+        {"127.0.0.1", QByteArray("\r\n").repeated(3000), "HTTP/1.0 400 Bad Request"},
+        {"127.0.0.2", nineKiBHead, "HTTP/1.0 403 Forbidden"},
+    };
+    for (const auto& visit : cases) {
+        const PlainAnswer answer = AskOnPlainSocket(port, visit.request, visit.from);
+        EXPECT_EQ(StatusLine(answer.bytes), visit.statusLine)
+            << visit.request.left(20).toStdString();
+        EXPECT_TRUE(answer.endedCleanly) << visit.request.left(20).toStdString();
+    }
+}
+
+// A change to the room's members, and the viewers it cuts from the stream; the own machine's
+// viewer always keeps it.
+struct MemberChange {
+    const char* name;
+    std::function<void(RoomMemberAddresses&)> change;
+    bool cutsBob;
+    bool cutsCarol;
+};
+
+void PrintTo(const MemberChange& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class MemberChangeTest : public ::testing::TestWithParam<MemberChange>, public EncoderFixture {};
+
+TEST_P(MemberChangeTest, CutsTheViewersOfMembersWhoLeftWithinASecond) {
+    const MemberChange& change = GetParam();
+    members.OpenCamView(QStringLiteral("127.0.0.3"), QStringLiteral("bob"));
+    members.OpenCamView(QStringLiteral("127.0.0.4"), QStringLiteral("carol"));
+    encoder.SetUp();
+    ASSERT_TRUE(StartAndWaitUntilRunning());
+    auto own = Request(kGet);
+    auto bob = Request(kGet, QStringLiteral("127.0.0.3"));
+    auto carol = Request(kGet, QStringLiteral("127.0.0.4"));
+    for (QTcpSocket* viewer : {own.get(), bob.get(), carol.get()}) {
+        ASSERT_EQ(StatusLine(ReadAtLeast(*viewer, 1024)), "HTTP/1.0 200 OK");
+    }
+
+    change.change(members);
+    const auto cut = [](QTcpSocket& viewer) {
+        return QTest::qWaitFor(
+            [&] {
+                viewer.readAll();
+                return viewer.state() == QAbstractSocket::UnconnectedState;
+            },
+            1000);
+    };
+    EXPECT_EQ(cut(*bob), change.cutsBob);
+    EXPECT_EQ(cut(*carol), change.cutsCarol);
+    EXPECT_FALSE(cut(*own));
+    EXPECT_GE(ReadAtLeast(*own, 1024).size(), 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MemberChangeTest,
+    ::testing::Values(
+        MemberChange{
+            "OneLeaves",
+            [](RoomMemberAddresses& members) { members.CloseCamView(QStringLiteral("BOB")); }, true,
+            false},
+        MemberChange{"RoomChange", [](RoomMemberAddresses& members) { members.CloseAllCamViews(); },
+                     true, true},
+        MemberChange{"OneComesBackFromElsewhere",
+                     [](RoomMemberAddresses& members) {
+                         members.OpenCamView(QStringLiteral("127.0.0.5"), QStringLiteral("bob"));
+                     },
+                     true, false},
+        MemberChange{"OneJoins",
+                     [](RoomMemberAddresses& members) {
+                         members.OpenCamView(QStringLiteral("127.0.0.6"), QStringLiteral("dave"));
+                     },
+                     false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EncoderFrontDoorTest, WhileNotBroadcastingViewersAreToldToComeBackLater) {
     auto viewer = Request(kGet);
     EXPECT_EQ(StatusLine(ReadAtLeast(*viewer, 64)), "HTTP/1.0 503 Service Unavailable");
@@ -144,6 +275,12 @@ struct HeadCase {
     RequestHead head;
 };
 
+// A GET head of that many bytes, its blank line included.
+QByteArray HeadOfLength(qsizetype length, const QByteArray& end = "\r\n\r\n") {
+    const QByteArray start = "GET / HTTP/1.0\r\nX-Filler: ";
+    return start + QByteArray(length - start.size() - end.size(), 'x') + end;
+}
+
 TEST(RequestHeadTest, ReadsTheMethodOnceTheHeadHasEnded) {
     const std::vector<HeadCase> cases{
         {"GET / HTTP/1.0\r\n", RequestHead::Incomplete},
@@ -155,6 +292,9 @@ TEST(RequestHeadTest, ReadsTheMethodOnceTheHeadHasEnded) {
         {"GET  HTTP/1.0\r\n\r\n", RequestHead::Malformed},
         {"\r\n\r\n", RequestHead::Malformed},
         {QByteArray(kMaxRequestHeadBytes, 'a'), RequestHead::TooLong},
+        {HeadOfLength(kMaxRequestHeadBytes), RequestHead::Get},
+        {HeadOfLength(kMaxRequestHeadBytes + 1), RequestHead::TooLong},
+        {HeadOfLength(kMaxRequestHeadBytes + 1, "\n\n"), RequestHead::TooLong},
     };
     for (const HeadCase& c : cases) {
         EXPECT_EQ(ReadRequestHead(c.received), c.head) << c.received.left(40).toStdString();

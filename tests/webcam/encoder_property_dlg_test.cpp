@@ -83,6 +83,32 @@ TEST_F(EncoderPropertyDlgTest, OkStoresTheChoicesAndRestartsTheRunningBroadcastW
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join(", ").toStdString();
 }
 
+TEST_F(EncoderPropertyDlgTest, OkEndsTheWatchedStreamAndTheRestartedBroadcastServesAgain) {
+    ASSERT_TRUE(StartAndWaitUntilRunning());
+    const QByteArray get = "GET / HTTP/1.0\r\n\r\n";
+    auto before = Request(get);
+    ASSERT_TRUE(ReadAtLeast(*before, 4096).startsWith("HTTP/1.0 200 OK"));
+
+    CEncoderPropertyDlg dialog(settings, encoder);
+    dialog.show();
+    dialog.profileBox()->setCurrentIndex(1);
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    // The old stream ends, so that its viewer knows to ask again.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            before->readAll();
+            return before->state() == QAbstractSocket::UnconnectedState;
+        },
+        5000));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return encoder.GetEncoderRunState() == EncoderRunState::Running; }, 10000));
+    auto after = Request(get);
+    const QByteArray answer = ReadAtLeast(*after, 4096);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << answer.left(64).toStdString();
+    EXPECT_GE(answer.size(), 4096);
+}
+
 TEST_F(EncoderPropertyDlgTest, OkWhileStoppedLeavesTheBroadcastStopped) {
     CEncoderPropertyDlg dialog(settings, encoder);
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
