@@ -21,7 +21,7 @@
 #include "protocol/server_message.h"
 #include "protocol/text_case.h"
 #include "session/server_dispatcher.h"
-#include "tests/session/recording_ports.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 

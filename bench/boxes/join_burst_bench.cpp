@@ -14,7 +14,7 @@
 
 #include "chat/room_chat_dlg.h"
 #include "resources/message_box_service.h"
-#include "tests/session/logged_on_fixture.h"
+#include "tests/support/logged_on_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "panes/buddy_list_pane.h"
 #include "panes/members_pane.h"
 #include "session/server_dispatcher.h"
-#include "tests/session/recording_ports.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 

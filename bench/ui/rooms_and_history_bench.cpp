@@ -17,7 +17,7 @@
 #include "panes/info_pages.h"
 #include "panes/rooms_pane.h"
 #include "session/server_dispatcher.h"
-#include "tests/session/recording_ports.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 

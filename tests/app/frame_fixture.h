@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/main_frame.h"
-#include "tests/session/logged_on_fixture.h"
+#include "tests/support/logged_on_fixture.h"
 
 // The real main frame, logged on as ann to a fake server through the real connection and
 // dispatch. The members and buddy pages are plain placeholders; the members list, buddy

@@ -13,7 +13,7 @@
 #include "panes/buddy_list_pane.h"
 #include "panes/info_list_ctrl.h"
 #include "panes/members_pane.h"
-#include "tests/session/logged_on_fixture.h"
+#include "tests/support/logged_on_fixture.h"
 
 // The real members and buddy pages, logged on as ann to a fake server through the real
 // connection and dispatch, with a working directory and data folder of their own.

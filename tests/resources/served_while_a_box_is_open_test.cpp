@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "resources/message_box_service.h"
-#include "tests/session/logged_on_fixture.h"
 #include "tests/support/box_user.h"
+#include "tests/support/logged_on_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "tests/session/logged_on_fixture.h"
+#include "tests/support/logged_on_fixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "recording_ports.h"
 #include "session/server_dispatcher.h"
 #include "session/server_hosts.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 

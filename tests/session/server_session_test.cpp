@@ -4,10 +4,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "recording_ports.h"
 #include "session/logon_file.h"
 #include "session/server_session.h"
 #include "tests/support/fake_chat_server.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 
