@@ -50,24 +50,40 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     };
     frame_ = std::make_unique<CMainFrame>(
         *settings_, paths_, session_, sender_, *boxes_,
-        InfoPageWidgets{membersPane_.get(), buddyPane_.get(), membersPane_.get(), &roomMembers_},
+        // The members page is also the list that joining and creating a room empty.
+        InfoPageWidgets{.membersPage = membersPane_.get(),
+                        .buddyPage = buddyPane_.get(),
+                        .members = membersPane_.get(),
+                        .cams = &roomMembers_},
         actions);
     cams_.Bind(frame_->camGrid());
     encoder_ = std::make_unique<CBroadcastEncoder>(*settings_, *boxes_, *frame_, roomMembers_);
     encoder_->SetUp();
     logOnPrompt_.SetParentWindow(frame_.get());
 
-    connection_ = std::make_unique<ServerSession>(
-        *settings_, paths_, session_,
-        SessionPorts{*boxes_, *frame_, frame_->roomsList(), *membersPane_,
-                     encoder_->connectionPort(), roomMembers_, logOnPrompt_});
+    connection_ =
+        std::make_unique<ServerSession>(*settings_, paths_, session_,
+                                        SessionPorts{.boxes = *boxes_,
+                                                     .status = *frame_,
+                                                     .rooms = frame_->roomsList(),
+                                                     .members = *membersPane_,
+                                                     .encoder = encoder_->connectionPort(),
+                                                     .cams = roomMembers_,
+                                                     .logOnPrompt = logOnPrompt_});
     sender_.Bind(*connection_);
     peers_ = std::make_unique<PeerChatWindowList>(*boxes_);
-    dispatcher_ = std::make_unique<ServerDispatcher>(
-        *settings_, paths_, session_,
-        DispatchPorts{frame_->roomsList(), *membersPane_, *buddyPane_, frame_->roomChat(),
-                      roomMembers_, *frame_, *peers_, *boxes_, sender_, *connection_,
-                      connection_->names()});
+    dispatcher_ = std::make_unique<ServerDispatcher>(*settings_, paths_, session_,
+                                                     DispatchPorts{.rooms = frame_->roomsList(),
+                                                                   .members = *membersPane_,
+                                                                   .buddies = *buddyPane_,
+                                                                   .roomChat = frame_->roomChat(),
+                                                                   .cams = roomMembers_,
+                                                                   .columns = *frame_,
+                                                                   .peers = *peers_,
+                                                                   .boxes = *boxes_,
+                                                                   .sender = sender_,
+                                                                   .logOn = *connection_,
+                                                                   .names = connection_->names()});
     dispatcher_->SetMainWindow(frame_.get());
     connection_->socket().SetMessageHandler(
         [this](std::string_view text) { dispatcher_->DispatchServerMessage(text); });

@@ -75,10 +75,25 @@ struct Client : LoggedOnFixture {
     MessageBoxService realBoxes;
     TimedChat chat{ui};
     ServerSession connection{settings, paths, session,
-                             SessionPorts{realBoxes, ui, ui, ui, ui, ui, ui}};
+                             SessionPorts{.boxes = realBoxes,
+                                          .status = ui,
+                                          .rooms = ui,
+                                          .members = ui,
+                                          .encoder = ui,
+                                          .cams = ui,
+                                          .logOnPrompt = ui}};
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, ui, ui, chat, ui, ui, ui, realBoxes, connection,
-                                              connection, connection.names()}};
+                                DispatchPorts{.rooms = ui,
+                                              .members = ui,
+                                              .buddies = ui,
+                                              .roomChat = chat,
+                                              .cams = ui,
+                                              .columns = ui,
+                                              .peers = ui,
+                                              .boxes = realBoxes,
+                                              .sender = connection,
+                                              .logOn = connection,
+                                              .names = connection.names()}};
 };
 
 QByteArray Burst() {

@@ -29,10 +29,18 @@ struct BuddyPage {
     CMembersPane members;
     CBuddyListPane buddies{fixture.paths, fixture.session, fixture.ui,
                            fixture.boxes, members,         fixture.ui};
-    ServerDispatcher dispatcher{
-        fixture.settings, fixture.paths, fixture.session,
-        DispatchPorts{fixture.ui, members, buddies, fixture.ui, fixture.ui, fixture.ui, fixture.ui,
-                      fixture.boxes, fixture.ui, fixture.ui, fixture.ui.names}};
+    ServerDispatcher dispatcher{fixture.settings, fixture.paths, fixture.session,
+                                DispatchPorts{.rooms = fixture.ui,
+                                              .members = members,
+                                              .buddies = buddies,
+                                              .roomChat = fixture.ui,
+                                              .cams = fixture.ui,
+                                              .columns = fixture.ui,
+                                              .peers = fixture.ui,
+                                              .boxes = fixture.boxes,
+                                              .sender = fixture.ui,
+                                              .logOn = fixture.ui,
+                                              .names = fixture.ui.names}};
 };
 
 void BM_BuddyStatesFirstReport(benchmark::State& state) {

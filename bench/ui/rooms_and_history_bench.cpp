@@ -51,10 +51,18 @@ struct RoomsPage {
     NoPages pages;
     RoomsPane rooms{fixture.ui, fixture.ui, fixture.ui, pages};
     CRoomChatDlg chat{fixture.ui};
-    ServerDispatcher dispatcher{
-        fixture.settings, fixture.paths, fixture.session,
-        DispatchPorts{rooms, fixture.ui, fixture.ui, chat, fixture.ui, fixture.ui, fixture.ui,
-                      fixture.boxes, fixture.ui, fixture.ui, fixture.ui.names}};
+    ServerDispatcher dispatcher{fixture.settings, fixture.paths, fixture.session,
+                                DispatchPorts{.rooms = rooms,
+                                              .members = fixture.ui,
+                                              .buddies = fixture.ui,
+                                              .roomChat = chat,
+                                              .cams = fixture.ui,
+                                              .columns = fixture.ui,
+                                              .peers = fixture.ui,
+                                              .boxes = fixture.boxes,
+                                              .sender = fixture.ui,
+                                              .logOn = fixture.ui,
+                                              .names = fixture.ui.names}};
 };
 
 void BM_ReplaceRoomList(benchmark::State& state) {

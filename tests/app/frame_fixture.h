@@ -19,22 +19,36 @@ struct FrameFixture : LoggedOnFixture {
 
     QWidget membersPage;
     QWidget buddyPage;
-    CMainFrame frame{settings,
-                     paths,
-                     session,
-                     connection,
-                     boxes,
-                     InfoPageWidgets{&membersPage, &buddyPage, &ui},
-                     FrameActions{.logOn = [this] { connection.ConnectAndLogOn(); },
-                                  .logOff = [this] { connection.LogOff(); },
-                                  .startEncoder = [this] { ui.StartBroadcast(); },
-                                  .stopEncoder = [this] { ui.StopBroadcast(); },
-                                  .encoderRunState = [this] { return ui.GetEncoderRunState(); }}};
-    ServerSession connection{
-        settings, paths, session,
-        SessionPorts{boxes, frame, frame.roomsList(), ui, ui, frame.camGrid(), ui}};
-    ServerDispatcher dispatcher{
-        settings, paths, session,
-        DispatchPorts{frame.roomsList(), ui, ui, frame.roomChat(), frame.camGrid(), frame, ui,
-                      boxes, connection, connection, connection.names()}};
+    CMainFrame frame{
+        settings,
+        paths,
+        session,
+        connection,
+        boxes,
+        InfoPageWidgets{.membersPage = &membersPage, .buddyPage = &buddyPage, .members = &ui},
+        FrameActions{.logOn = [this] { connection.ConnectAndLogOn(); },
+                     .logOff = [this] { connection.LogOff(); },
+                     .startEncoder = [this] { ui.StartBroadcast(); },
+                     .stopEncoder = [this] { ui.StopBroadcast(); },
+                     .encoderRunState = [this] { return ui.GetEncoderRunState(); }}};
+    ServerSession connection{settings, paths, session,
+                             SessionPorts{.boxes = boxes,
+                                          .status = frame,
+                                          .rooms = frame.roomsList(),
+                                          .members = ui,
+                                          .encoder = ui,
+                                          .cams = frame.camGrid(),
+                                          .logOnPrompt = ui}};
+    ServerDispatcher dispatcher{settings, paths, session,
+                                DispatchPorts{.rooms = frame.roomsList(),
+                                              .members = ui,
+                                              .buddies = ui,
+                                              .roomChat = frame.roomChat(),
+                                              .cams = frame.camGrid(),
+                                              .columns = frame,
+                                              .peers = ui,
+                                              .boxes = boxes,
+                                              .sender = connection,
+                                              .logOn = connection,
+                                              .names = connection.names()}};
 };

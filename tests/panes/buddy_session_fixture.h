@@ -63,11 +63,26 @@ struct BuddySessionFixture : LoggedOnFixture {
 
     CMembersPane members;
     ServerSession connection{settings, paths, session,
-                             SessionPorts{boxes, ui, ui, members, ui, ui, ui}};
+                             SessionPorts{.boxes = boxes,
+                                          .status = ui,
+                                          .rooms = ui,
+                                          .members = members,
+                                          .encoder = ui,
+                                          .cams = ui,
+                                          .logOnPrompt = ui}};
     CBuddyListPane buddies{paths, session, connection, boxes, members, ui};
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, members, buddies, ui, ui, ui, ui, boxes,
-                                              connection, connection, connection.names()}};
+                                DispatchPorts{.rooms = ui,
+                                              .members = members,
+                                              .buddies = buddies,
+                                              .roomChat = ui,
+                                              .cams = ui,
+                                              .columns = ui,
+                                              .peers = ui,
+                                              .boxes = boxes,
+                                              .sender = connection,
+                                              .logOn = connection,
+                                              .names = connection.names()}};
 };
 
 // A right click at the widget's point, sent to its window as a user's click arrives, so

@@ -34,10 +34,25 @@ class ServedWhileABoxIsOpenTest : public ::testing::Test, public LoggedOnFixture
     MessageBoxService realBoxes;
     QWidget mainWindow;
     ServerSession connection{settings, paths, session,
-                             SessionPorts{realBoxes, ui, ui, ui, ui, ui, ui}};
+                             SessionPorts{.boxes = realBoxes,
+                                          .status = ui,
+                                          .rooms = ui,
+                                          .members = ui,
+                                          .encoder = ui,
+                                          .cams = ui,
+                                          .logOnPrompt = ui}};
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, ui, ui, ui, ui, ui, ui, realBoxes, connection,
-                                              connection, connection.names()}};
+                                DispatchPorts{.rooms = ui,
+                                              .members = ui,
+                                              .buddies = ui,
+                                              .roomChat = ui,
+                                              .cams = ui,
+                                              .columns = ui,
+                                              .peers = ui,
+                                              .boxes = realBoxes,
+                                              .sender = connection,
+                                              .logOn = connection,
+                                              .names = connection.names()}};
 };
 
 TEST_F(ServedWhileABoxIsOpenTest, MessagesAfterAJoinQuestionAreDispatchedWhileItIsOpen) {

@@ -16,7 +16,17 @@ using namespace std::string_literals;
 class DispatchTest : public ::testing::Test, public SessionFixture {
   protected:
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, ui, ui, ui, ui, ui, ui, boxes, ui, ui, ui.names}};
+                                DispatchPorts{.rooms = ui,
+                                              .members = ui,
+                                              .buddies = ui,
+                                              .roomChat = ui,
+                                              .cams = ui,
+                                              .columns = ui,
+                                              .peers = ui,
+                                              .boxes = boxes,
+                                              .sender = ui,
+                                              .logOn = ui,
+                                              .names = ui.names}};
 
     QStringList Dispatch(const std::string& text) {
         ui.log.calls.clear();
