@@ -9,7 +9,7 @@
 class SenderRelay : public MessageSender {
   public:
     void Bind(MessageSender& target) { target_ = &target; }
-    void SendToServer(const std::string& text) override { target_->SendToServer(text); }
+    bool SendToServer(const std::string& text) override { return target_->SendToServer(text); }
     std::string WireBytes(const QString& text) const override { return target_->WireBytes(text); }
 
   private:

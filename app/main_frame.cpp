@@ -89,7 +89,7 @@ void CMainFrame::OnCreate() {
     CreateStatusBar();
     CreateToolBar();
     CreateAddressBar();
-    roomChat_ = std::make_unique<CRoomChatDlg>(sender_);
+    roomChat_ = std::make_unique<CRoomChatDlg>(sender_, session_);
     roomChat_->PlaceBeside(this);
     BuildFavoritesMenu();
     CreateAccelerators();

@@ -1,6 +1,7 @@
 #include "app/yarnlet_app.h"
 
 #include "app/client_wiring.h"
+#include "app/colour_emoji.h"
 #include "app/first_log_on.h"
 #include "app/main_frame.h"
 #include "app/toolbar_icons.h"
@@ -18,6 +19,7 @@ const QString kDialogColours = QStringLiteral(
 CYarnletApp::CYarnletApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(kSettingsKey);
     setApplicationName(kApplicationTitle);
+    PreferColourEmoji();
 }
 
 CYarnletApp::~CYarnletApp() = default;

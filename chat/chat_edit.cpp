@@ -47,12 +47,6 @@ void CChatEdit::SetHistoryMode() {
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
-QString CChatEdit::TakeText() {
-    const QString text = toPlainText();
-    clear();
-    return text;
-}
-
 void CChatEdit::ScrollToEndLater() {
     if (!scrollTimer_.isActive()) {
         scrollTimer_.start();
@@ -65,12 +59,8 @@ void CChatEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    if (isReadOnly()) {
-        return;
-    }
-    const QString text = TakeText();
-    if (!text.isEmpty()) {
-        emit lineEntered(text);
+    if (!isReadOnly()) {
+        emit enterPressed();
     }
 }
 

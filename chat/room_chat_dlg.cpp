@@ -7,20 +7,28 @@
 
 #include "chat/append_line.h"
 #include "chat/chat_edit.h"
+#include "chat/focus_keeper.h"
 #include "chat/room_line.h"
 #include "protocol/client_messages.h"
 #include "resources/dialog_units.h"
 #include "session/message_sender.h"
+#include "session/session_state.h"
 
-CRoomChatDlg::CRoomChatDlg(MessageSender& sender, QWidget* parent)
+namespace {
+const QString kNotInRoomLine = QStringLiteral("Not sent: you are not in a room.");
+}  // namespace
+
+CRoomChatDlg::CRoomChatDlg(MessageSender& sender, const SessionState& session, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       sender_(sender),
+      session_(session),
       m_history(new CChatEdit(this)),
       m_input(new CChatEdit(this)),
       typeLabel_(new QLabel(QStringLiteral("TYPE:"), this)),
-      sendButton_(new QPushButton(QStringLiteral("Send"), this)) {
+      sendButton_(new QPushButton(QStringLiteral("Send"), this)),
+      focusKeeper_(new FocusKeeper(*this)) {
     setWindowTitle(QStringLiteral("Ovalo  textchat"));
     setFont(DialogFont());
     m_history->SetHistoryMode();
@@ -38,8 +46,8 @@ CRoomChatDlg::CRoomChatDlg(MessageSender& sender, QWidget* parent)
     setTabOrder(sendButton_, m_history);
     m_input->setFocus();
 
-    connect(sendButton_, &QPushButton::clicked, this, &CRoomChatDlg::OnSend);
-    connect(m_input, &CChatEdit::lineEntered, this, &CRoomChatDlg::SendLine);
+    connect(sendButton_, &QPushButton::clicked, this, &CRoomChatDlg::SendInput);
+    connect(m_input, &CChatEdit::enterPressed, this, &CRoomChatDlg::SendInput);
 }
 
 void CRoomChatDlg::PlaceControls() {
@@ -59,13 +67,24 @@ void CRoomChatDlg::AppendRoomLine(const QString& sender, const QString& text) {
     AppendLine(*m_history, RoomHistoryLine(sender, text));
 }
 
-// Each time the window opens, typing goes to the input.
 void CRoomChatDlg::ShowChatWindow() {
     if (!isVisible()) {
         MoveBesideWindow();
     }
     m_input->setFocus();
     show();
+    raise();
+    activateWindow();
+}
+
+// Typing goes to the input once the user turns to the window.
+void CRoomChatDlg::ShowChatWindowWithoutFocus() {
+    if (isVisible()) {
+        return;
+    }
+    MoveBesideWindow();
+    m_input->setFocus();
+    focusKeeper_->ShowWithoutFocus();
 }
 
 void CRoomChatDlg::MoveBesideWindow() {
@@ -92,13 +111,17 @@ bool CRoomChatDlg::IsChatWindowShown() const {
     return isVisible();
 }
 
-void CRoomChatDlg::OnSend() {
-    SendLine(m_input->TakeText());
-}
-
-void CRoomChatDlg::SendLine(const QString& text) {
+// Offline the send is tried all the same, so that the user sees it fail.
+void CRoomChatDlg::SendInput() {
+    const QString text = m_input->toPlainText();
     if (text.isEmpty()) {
         return;
     }
-    sender_.SendToServer(ComposeRoomText(text.toUtf8().toStdString()));
+    if (session_.online && !session_.room.InRoom()) {
+        AppendHistory(kNotInRoomLine);
+        return;
+    }
+    if (sender_.SendToServer(ComposeRoomText(text.toUtf8().toStdString()))) {
+        m_input->clear();
+    }
 }

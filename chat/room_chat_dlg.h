@@ -6,21 +6,26 @@
 #include "session/ui_ports.h"
 
 class CChatEdit;
+class FocusKeeper;
 class MessageSender;
 class QLabel;
 class QPushButton;
+struct SessionState;
 
 // The one room chat window of the run: the room's conversation and the user's next line.
-// It starts hidden, stays on top, opens with the focus in the input, and its close box only
-// hides it.
+// It starts hidden, stays on top, and its close box only hides it. Opened for the user it
+// takes the focus into its input; opened by a room line it leaves the focus where it is. A
+// line stays in the input when it cannot be sent: while the user is in no room (the window
+// says so), or when the send fails.
 class CRoomChatDlg : public QDialog, public RoomChatWindow {
     Q_OBJECT
   public:
-    explicit CRoomChatDlg(MessageSender& sender, QWidget* parent = nullptr);
+    CRoomChatDlg(MessageSender& sender, const SessionState& session, QWidget* parent = nullptr);
 
     void AppendHistory(const QString& line) override;
     void AppendRoomLine(const QString& sender, const QString& text) override;
     void ShowChatWindow() override;
+    void ShowChatWindowWithoutFocus() override;
     void HideChatWindow() override;
     bool IsChatWindowShown() const override;
     // The window it opens beside: at that window's right edge, off its centre, where the
@@ -34,13 +39,14 @@ class CRoomChatDlg : public QDialog, public RoomChatWindow {
   private:
     void PlaceControls();
     void MoveBesideWindow();
-    void OnSend();
-    void SendLine(const QString& text);
+    void SendInput();
 
     MessageSender& sender_;
+    const SessionState& session_;
     CChatEdit* m_history;
     CChatEdit* m_input;
     QLabel* typeLabel_;
     QPushButton* sendButton_;
+    FocusKeeper* focusKeeper_;
     QPointer<QWidget> besideWindow_;
 };

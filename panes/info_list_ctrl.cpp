@@ -25,6 +25,9 @@ CInfoListCtrl::CInfoListCtrl(const QString& columnTitle, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab and Shift+Tab move the focus on to the next control, as in any list control; the
+    // arrow keys move between the rows.
+    setTabKeyNavigation(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

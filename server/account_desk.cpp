@@ -73,14 +73,18 @@ void AccountDesk::LogOn(ClientId id, std::string_view credentials) {
 }
 
 void AccountDesk::CheckPassword(ClientId id, const Account& account, const std::string& password) {
-    auto matches = std::make_shared<bool>(false);
+    auto matches = std::make_shared<std::optional<bool>>();
     Hashed(
         id,
         [&hasher = hasher_, matches, hash = account.passwordHash, password] {
             *matches = hasher.Verify(hash, password);
         },
         [this, matches, id, name = account.name] {
-            if (!*matches) {
+            if (!matches->has_value()) {
+                sessions_.Send(id, codes::kLogOnFailed);
+                return;
+            }
+            if (!**matches) {
                 Refuse(id, "log-on refused, wrong password for " + Printable(name) + " from " +
                                sessions_.Find(id)->link->peerAddress());
                 return;
@@ -148,11 +152,15 @@ void AccountDesk::Refuse(ClientId id, const std::string& why) {
 }
 
 void AccountDesk::RefuseLater(ClientId id) {
+    AnswerLater(id, [this, id] { sessions_.Send(id, codes::kLogOnFailed); });
+}
+
+void AccountDesk::AnswerLater(ClientId id, std::function<void()> answer) {
     sessions_.Find(id)->link->PauseInput();
     auto delay = std::make_shared<asio::steady_timer>(loop_, kBlockedRefusalDelay);
-    delay->async_wait([this, id, delay](const std::error_code&) {
+    delay->async_wait([this, id, delay, answer = std::move(answer)](const std::error_code&) {
         if (ChatSession* session = sessions_.Find(id)) {
-            session->link->Send(codes::kLogOnFailed);
+            answer();
             session->link->ResumeInput();
         }
     });
@@ -175,8 +183,13 @@ void AccountDesk::HashThen(ClientId id, const std::string& password,
 
 void AccountDesk::Hashed(ClientId id, std::function<void()> work, std::function<void()> done) {
     ChatSession* session = sessions_.Find(id);
-    session->link->PauseInput();
     const std::string address = session->link->peerAddress();
+    if (!gate_.HasPlace(address)) {
+        LogEvent("no place for a password check from " + address + ": refused unchecked");
+        AnswerLater(id, std::move(done));
+        return;
+    }
+    session->link->PauseInput();
     auto gone = session->disconnected;
     gate_.Enter(address, [this, id, address, gone, work = std::move(work), done = std::move(done)] {
         if (*gone) {

@@ -16,8 +16,9 @@
 
 // Sign-up and log-on. The password hash is made or checked on a hash worker, and the account
 // read or written on the store thread, while the connection's input waits, so the client's
-// next message is handled after the verdict. Each remote address has at most two hashes
-// under way, and one that keeps failing to log on is refused for a while without a check.
+// next message is handled after the verdict. The hash gate chooses which hash runs next, so
+// that addresses that keep failing cannot hold up the others, and an address that keeps
+// failing to log on is refused for a while without a check.
 class AccountDesk {
   public:
     using LoggedOn =
@@ -31,6 +32,10 @@ class AccountDesk {
           store_(store),
           hasher_(hasher),
           workers_(workers),
+          gate_(workers.threads(),
+                [this](const std::string& address) {
+                    return throttle_.HasRecentFailure(address, LogOnThrottle::Clock::now());
+                }),
           createAccountAtLogOn_(createAccountAtLogOn),
           loggedOn_(std::move(loggedOn)) {}
 
@@ -45,13 +50,16 @@ class AccountDesk {
     void Refuse(ClientId id, const std::string& why);
     // Answers LogOnFailed after a delay, to a client whose address is blocked.
     void RefuseLater(ClientId id);
+    // Runs answer after a delay, the client's input held meanwhile.
+    void AnswerLater(ClientId id, std::function<void()> answer);
     // Hashes the password on a worker, then runs then(hash) on the event loop with the hash
-    // (empty when hashing failed).
+    // (empty when hashing failed or found no place).
     void HashThen(ClientId id, const std::string& password,
                   std::function<void(const std::string& hash)> then);
-    // Runs work on a hash worker once the client's address has a free slot, then done on the
-    // event loop; neither runs when the client has gone meanwhile. Work runs on a worker
-    // thread: it may touch only what it captured and the hasher, which outlives the workers.
+    // Runs work on a hash worker when the hash gate lets it, then done on the event loop;
+    // neither runs when the client has gone meanwhile. When the gate has no place, done runs
+    // after a delay without work. Work runs on a worker thread: it may touch only what it
+    // captured and the hasher, which outlives the workers.
     void Hashed(ClientId id, std::function<void()> work, std::function<void()> done);
 
     asio::io_context& loop_;

@@ -44,10 +44,7 @@ void ChatListener::OnAccepted(const std::error_code& error, asio::ip::tcp::socke
     if (error == asio::error::operation_aborted || !acceptor_.is_open()) {
         return;
     }
-    if (!error && connections_.size() >= limits_.maxConnections) {
-        LogEvent("connection refused: " + std::to_string(limits_.maxConnections) +
-                 " already served");
-    } else if (!error) {
+    if (!error) {
         Serve(std::move(socket));
     } else {
         LogEvent("accept failed: " + error.message());
@@ -72,8 +69,14 @@ void ChatListener::Serve(asio::ip::tcp::socket socket) {
                  connection->peerAddress());
         return;
     }
+    if (connections_.size() >= limits_.maxConnections && !MakeRoom()) {
+        LogEvent("connection refused: " + std::to_string(limits_.maxConnections) +
+                 " already served, all logged on");
+        return;
+    }
     ++fromAddress;
     connections_.emplace(connection.get(), connection);
+    notLoggedOn_.Add(connection.get());
     peakConnections_ = std::max(peakConnections_, connections_.size());
     connection->Start();
 }
@@ -83,11 +86,26 @@ void ChatListener::OnFinished(ClientConnection* connection) {
     if (--fromAddress->second == 0) {
         connectionsByAddress_.erase(fromAddress);
     }
+    notLoggedOn_.Remove(connection);
     connections_.erase(connection);
     GiveBackMemory();
     if (connections_.empty() && allClosed_) {
         std::exchange(allClosed_, nullptr)();
     }
+}
+
+// An idle connection then cannot keep a newer one out for the whole log-on time. The closed
+// one leaves the count once its end has run, in the next loop turn.
+bool ChatListener::MakeRoom() {
+    ClientConnection* oldest = notLoggedOn_.TakeOldest();
+    if (!oldest) {
+        return false;
+    }
+    LogEvent(std::to_string(limits_.maxConnections) +
+             " connections served: closing the oldest that has not logged on, from " +
+             oldest->peerAddress());
+    oldest->Drop();
+    return true;
 }
 
 // The allocator keeps freed memory for reuse; once half the connections since the last time

@@ -11,6 +11,7 @@
 
 #include "server/chat_service.h"
 #include "server/client_connection.h"
+#include "server/connections_not_logged_on.h"
 
 struct ConnectionLimits {
     std::size_t maxConnections;
@@ -18,8 +19,9 @@ struct ConnectionLimits {
     std::chrono::seconds logOnTimeout;  // for a connection to log on in
 };
 
-// Accepts clients and owns their connections until each one is finished; beyond the limits
-// (in all, or from one remote address) a new connection is closed at once.
+// Accepts clients and owns their connections until each one is finished. Beyond the limit of
+// one remote address a new connection is closed at once; at the limit of all, the oldest
+// connection that has not logged on is closed to make room, or the new one when all have.
 class ChatListener {
   public:
     // Throws std::system_error when the address cannot be bound.
@@ -36,6 +38,7 @@ class ChatListener {
     void AcceptNext();
     void OnAccepted(const std::error_code& error, asio::ip::tcp::socket socket);
     void Serve(asio::ip::tcp::socket socket);
+    bool MakeRoom();
     void OnFinished(ClientConnection* connection);
     void GiveBackMemory();
 
@@ -45,6 +48,7 @@ class ChatListener {
     ConnectionLimits limits_;
     std::unordered_map<ClientConnection*, std::shared_ptr<ClientConnection>> connections_;
     std::unordered_map<std::string, std::size_t> connectionsByAddress_;
+    ConnectionsNotLoggedOn notLoggedOn_;
     std::size_t peakConnections_ = 0;  // the most served at once since memory was last given back
     std::function<void()> allClosed_;
 };

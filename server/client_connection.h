@@ -43,6 +43,9 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     void ResumeInput() override;
     void LoggedOn() override;
     const std::string& peerAddress() const override { return peerAddress_; }
+    bool loggedOn() const { return loggedOn_; }
+    // Closes at once, without writing what is queued.
+    void Drop();
 
   private:
     void CloseUnlessLoggedOn(const std::error_code& error);
@@ -55,7 +58,6 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     void Queue(const SharedMessage& message);
     void Consume(std::size_t written);
     void ShutDownAfterOutput();
-    void Drop();
     void Finish();
 
     asio::ip::tcp::socket socket_;

@@ -8,14 +8,17 @@
 // Work runs on a worker; its completion runs back on the event loop.
 class HashWorkers {
   public:
-    HashWorkers(asio::io_context& loop, std::size_t threads) : loop_(loop), pool_(threads) {}
+    HashWorkers(asio::io_context& loop, std::size_t threads)
+        : loop_(loop), threads_(threads), pool_(threads) {}
     ~HashWorkers() { pool_.join(); }
     HashWorkers(const HashWorkers&) = delete;
     HashWorkers& operator=(const HashWorkers&) = delete;
 
+    std::size_t threads() const { return threads_; }
     void Run(std::function<void()> work, std::function<void()> done);
 
   private:
     asio::io_context& loop_;
+    std::size_t threads_;
     asio::thread_pool pool_;
 };

@@ -7,6 +7,16 @@ bool LogOnThrottle::IsBlocked(const std::string& address, Clock::time_point now)
     return found != byAddress_.end() && now < found->second.blockedUntil;
 }
 
+bool LogOnThrottle::HasRecentFailure(const std::string& address, Clock::time_point now) const {
+    const auto found = byAddress_.find(address);
+    if (found == byAddress_.end()) {
+        return false;
+    }
+    const Failures& failures = found->second;
+    return now < failures.blockedUntil ||
+           (!failures.times.empty() && now - failures.times.back() < kWindow);
+}
+
 bool LogOnThrottle::RecordFailure(const std::string& address, Clock::time_point now) {
     ForgetStale(now);
     Failures& failures = byAddress_[address];

@@ -15,6 +15,8 @@ class LogOnThrottle {
     static constexpr auto kBlockTime = std::chrono::minutes(1);
 
     bool IsBlocked(const std::string& address, Clock::time_point now) const;
+    // True when the address has failed within the window, or is blocked.
+    bool HasRecentFailure(const std::string& address, Clock::time_point now) const;
     // True when this failure blocks the address.
     bool RecordFailure(const std::string& address, Clock::time_point now);
 

@@ -24,11 +24,12 @@ std::vector<std::string> RoomDirectory::Names() const {
 
 void RoomDirectory::Create(ClientId creator, std::string_view name) {
     ChatSession* session = sessions_.Find(creator);
-    if (!IsAcceptableName(name) || FindRoom(name)) {
+    const bool taken = !IsAcceptableName(name) || FindRoom(name);
+    Leave(creator);
+    if (taken) {
         sessions_.Send(creator, codes::kRoomNameTaken);
         return;
     }
-    Leave(creator);
     rooms_.push_back(ChatRoom{std::string(name), creator, {creator}, {}});
     byFoldedName_.emplace(ToLowerAscii(name), std::prev(rooms_.end()));
     session->room = &rooms_.back();
@@ -42,6 +43,7 @@ void RoomDirectory::RequestJoin(ClientId joiner, std::string_view roomName) {
     }
     ChatRoom* room = FindRoom(roomName);
     if (!room) {
+        Leave(joiner);
         sessions_.Send(joiner, codes::kJoinRejected);
         return;
     }
@@ -49,10 +51,14 @@ void RoomDirectory::RequestJoin(ClientId joiner, std::string_view roomName) {
 }
 
 void RoomDirectory::RequestJoin(ClientId joiner, ChatSession& session, ChatRoom& room) {
-    if (session.room == &room || session.pendingRoom == &room) {
+    if (session.room == &room) {
+        sessions_.Send(joiner, ComposeMessage(codes::kRoomJoined, MemberEntries(room)));
         return;
     }
-    Withdraw(joiner);
+    if (session.pendingRoom == &room) {
+        return;
+    }
+    Leave(joiner);
     ChatSession* owner = sessions_.Find(room.owner);
     if (room.owner == joiner || !owner || owner->room != &room) {
         Admit(room, joiner);
@@ -66,6 +72,7 @@ void RoomDirectory::RequestJoin(ClientId joiner, ChatSession& session, ChatRoom&
 void RoomDirectory::RequestJoinBuddy(ClientId joiner, std::string_view buddy) {
     const ChatSession* buddySession = sessions_.FindOnline(buddy);
     if (!buddySession || !buddySession->room) {
+        Leave(joiner);
         sessions_.Send(joiner, ComposeMessage(codes::kBuddyNotInRoom, {std::string(buddy)}));
         return;
     }
@@ -121,15 +128,12 @@ void RoomDirectory::Admit(ChatRoom& room, ClientId joiner) {
     ChatSession* session = sessions_.Find(joiner);
     const SharedMessage joined = FrameMessage(
         ComposeMessage(codes::kMemberJoined, {session->name, session->link->peerAddress()}));
-    std::vector<std::string> entries;
     for (const ClientId member : room.members) {
-        entries.push_back(MemberEntry(member));
         sessions_.Send(member, joined);
     }
-    entries.push_back(MemberEntry(joiner));
     room.members.push_back(joiner);
     session->room = &room;
-    sessions_.Send(joiner, ComposeMessage(codes::kRoomJoined, entries));
+    sessions_.Send(joiner, ComposeMessage(codes::kRoomJoined, MemberEntries(room)));
 }
 
 void RoomDirectory::LeaveRoom(ClientId member) {
@@ -169,6 +173,14 @@ void RoomDirectory::CloseRoom(ChatRoom& room) {
     rooms_.erase(entry->second);
     byFoldedName_.erase(entry);
     sessions_.SendToAllLoggedOn(closed);
+}
+
+std::vector<std::string> RoomDirectory::MemberEntries(const ChatRoom& room) {
+    std::vector<std::string> entries;
+    for (const ClientId member : room.members) {
+        entries.push_back(MemberEntry(member));
+    }
+    return entries;
 }
 
 std::string RoomDirectory::MemberEntry(ClientId member) {

@@ -18,6 +18,11 @@ struct ChatRoom {
 // The rooms, their members and the join requests put to their owners. A room lives while
 // its owner is in it and it is not empty. Rooms are found by their case-folded name; each
 // session points at its room and at the room it asks to join.
+//
+// A client empties its members list and closes its cameras as soon as it asks for another
+// room (a join, a join to a buddy, a new room), and hides its chat window when that is
+// refused. So a request for another room takes the session out of its room at once, whatever
+// the answer will be; a join to the room it is in answers that room's members again.
 class RoomDirectory {
   public:
     explicit RoomDirectory(SessionTable& sessions) : sessions_(sessions) {}
@@ -42,6 +47,7 @@ class RoomDirectory {
     void LeaveRoom(ClientId member);
     void Withdraw(ClientId joiner);
     void CloseRoom(ChatRoom& room);
+    std::vector<std::string> MemberEntries(const ChatRoom& room);
     std::string MemberEntry(ClientId member);
 
     SessionTable& sessions_;

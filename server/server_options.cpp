@@ -19,7 +19,7 @@ const char* const kUsage =
     "                           connections served at once from one remote address "
     "(default 128)\n"
     "  --log-on-timeout SECONDS closes a connection that has not logged on in this time "
-    "(default 30)\n"
+    "(default 600)\n"
     "  --create-account-at-log-on\n"
     "                           development only: an unknown name logging on creates the "
     "account\n"

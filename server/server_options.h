@@ -20,8 +20,9 @@ struct ServerOptions {
     HashCost hashCost = HashCost::kInteractive;
     std::size_t maxConnections = 4096;
     std::size_t maxConnectionsPerAddress = 128;
-    // A connection that has not logged on within this time is closed.
-    std::chrono::seconds logOnTimeout{30};
+    // A connection that has not logged on within this time is closed: long enough to fill in
+    // the sign-up form.
+    std::chrono::seconds logOnTimeout{600};
 };
 
 struct ParsedOptions {

@@ -21,6 +21,7 @@
 
 namespace {
 const QString kMembersCaption = QStringLiteral("Members In Room :");
+const QString kRoomClosedLine = QStringLiteral("The room was closed.");
 }  // namespace
 
 ServerDispatcher::ServerDispatcher(const Settings& settings, const FilePaths& paths,
@@ -94,6 +95,7 @@ void ServerDispatcher::DispatchServerMessage(std::string_view text) {
 void ServerDispatcher::OnConnectionClosed() {
     connectionScope_ = std::make_unique<QObject>();
     boxes_.DropWaiting();
+    session_.room.Left();
 }
 
 void ServerDispatcher::OnRoomList(const ServerMessage& message) {
@@ -152,6 +154,7 @@ void ServerDispatcher::OnRoomJoined(const ServerMessage& message) {
         }
     }
     session_.firstRoomJoin = false;
+    session_.room.Entered();
 }
 
 void ServerDispatcher::OnMemberJoined(const ServerMessage& message) {
@@ -196,9 +199,11 @@ void ServerDispatcher::OnJoinRejected(const ServerMessage&) {
     });
 }
 
+// The line is not the user's doing: the window opens without taking the keyboard.
 void ServerDispatcher::OnRoomTextLine(const ServerMessage& message) {
+    session_.room.HeardFromRoom();
     if (!ports_.roomChat.IsChatWindowShown()) {
-        ports_.roomChat.ShowChatWindow();
+        ports_.roomChat.ShowChatWindowWithoutFocus();
     }
     ports_.roomChat.AppendRoomLine(Text(message.field(1)), Text(message.field(2)));
 }
@@ -213,9 +218,17 @@ void ServerDispatcher::OnRoomNameTaken(const ServerMessage&) {
         QStringLiteral("the room name you choose already exist, please select another one"));
 }
 
+// When the closed room is the user's, what showed it goes: its members, its cameras, and
+// the chat window says so.
 void ServerDispatcher::OnRoomClosed(const ServerMessage& message) {
     ResetMembersCaption();
     ports_.rooms.RemoveRoom(Text(message.field(1)));
+    if (!session_.room.Closed(message.field(1))) {
+        return;
+    }
+    ports_.members.ClearMembers();
+    ports_.cams.CloseAllCamViews();
+    ports_.roomChat.AppendHistory(kRoomClosedLine);
 }
 
 void ServerDispatcher::OnWatcherRemoved(const ServerMessage& message) {

@@ -1,6 +1,8 @@
 #include "session/server_session.h"
 
 #include "protocol/client_messages.h"
+#include "protocol/message_codes.h"
+#include "protocol/server_message.h"
 #include "session/box_service.h"
 #include "session/file_paths.h"
 #include "session/line_file.h"
@@ -170,10 +172,24 @@ void ServerSession::LogOff() {
     }
 }
 
-void ServerSession::SendToServer(const std::string& text) {
+bool ServerSession::SendToServer(const std::string& text) {
     const QByteArray bytes(text.data(), qsizetype(text.size() + 1));
     const bool connected = socket_.state() == QAbstractSocket::ConnectedState;
     if (!connected || socket_.write(bytes) != bytes.size()) {
         ports_.boxes.Show({.text = QStringLiteral("SEND failed")});
+        return false;
+    }
+    NoteRoomRequest(text);
+    return true;
+}
+
+// Whichever page asks for a room, the request passes here: the room it names is where the
+// user will be when the server answers RoomJoined.
+void ServerSession::NoteRoomRequest(std::string_view text) {
+    const ServerMessage message = ServerMessage::FromText(text);
+    if (message.code() == codes::kJoinRoom || message.code() == codes::kCreateRoom) {
+        session_.room.AskedFor(message.field(1));
+    } else if (message.code() == codes::kJoinBuddy) {
+        session_.room.AskedForBuddysRoom();
     }
 }

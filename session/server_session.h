@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <string_view>
 
 #include "session/log_on_retry.h"
 #include "session/logon_file.h"
@@ -46,7 +47,7 @@ class ServerSession : public QObject, public MessageSender, public LogOnRetry {
     void RetryLogOn() override;
     // Shuts the connection down; the offline handling follows when the close is reported.
     void LogOff();
-    void SendToServer(const std::string& text) override;
+    bool SendToServer(const std::string& text) override;
     std::string WireBytes(const QString& text) const override { return names_.ToWire(text); }
 
     CServerSocket& socket() { return socket_; }
@@ -71,6 +72,7 @@ class ServerSession : public QObject, public MessageSender, public LogOnRetry {
     void OnSocketError(QAbstractSocket::SocketError error);
     void OnClose();
     void SetOnline();
+    void NoteRoomRequest(std::string_view text);
 
     const Settings& settings_;
     const FilePaths& paths_;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "session/room_whereabouts.h"
+
 // The one session record of the program run.
 struct SessionState {
     // The log-on line, sent whole and byte for byte in LogOn; never shown or logged.
@@ -11,4 +13,5 @@ struct SessionState {
     QString userName;
     bool online = false;
     bool firstRoomJoin = true;
+    RoomWhereabouts room;
 };

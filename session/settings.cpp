@@ -127,3 +127,18 @@ QString Settings::localAddress() const {
 quint16 Settings::camStreamPort() const {
     return quint16(value(kCamStreamPort, 7070).toUInt());
 }
+bool Settings::reconnect() const {
+    return value(kReconnect, false).toBool();
+}
+bool Settings::notifications() const {
+    return value(kNotifications, true).toBool();
+}
+bool Settings::showTimes() const {
+    return value(kShowTimes, false).toBool();
+}
+bool Settings::showJoinsAndLeaves() const {
+    return value(kShowJoinsAndLeaves, false).toBool();
+}
+QString Settings::theme() const {
+    return value(kTheme, QStringLiteral("classic")).toString();
+}

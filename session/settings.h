@@ -39,6 +39,16 @@ class Settings {
     QString localAddress() const;
     // The port on which the camera grid fetches a member's camera stream.
     quint16 camStreamPort() const;
+    // Log on again by itself after a connection lost without the user's Log_Off.
+    bool reconnect() const;
+    // Desktop notifications for a join question and for a line naming the user.
+    bool notifications() const;
+    // "[14:02] " before each history line.
+    bool showTimes() const;
+    // "bob joined" / "bob left" lines in the history.
+    bool showJoinsAndLeaves() const;
+    // The colour theme: "classic" (the program's own colours) or "readable".
+    QString theme() const;
 
     void setValue(const QString& key, const QVariant& value);
 
@@ -69,4 +79,9 @@ inline const QString kEncoderPort = QStringLiteral("EncoderPort");
 inline const QString kEncoderProfile = QStringLiteral("EncoderProfile");
 inline const QString kLocalAddress = QStringLiteral("LocalAddress");
 inline const QString kCamStreamPort = QStringLiteral("CamStreamPort");
+inline const QString kReconnect = QStringLiteral("Reconnect");
+inline const QString kNotifications = QStringLiteral("Notifications");
+inline const QString kShowTimes = QStringLiteral("ShowTimes");
+inline const QString kShowJoinsAndLeaves = QStringLiteral("ShowJoinsAndLeaves");
+inline const QString kTheme = QStringLiteral("Theme");
 }  // namespace setting_keys

@@ -44,7 +44,10 @@ class RoomChatWindow {
     virtual void AppendHistory(const QString& line) = 0;
     // A line said in the room: the sender, "==>" and the text.
     virtual void AppendRoomLine(const QString& sender, const QString& text) = 0;
+    // Shows the window with the keyboard focus in its input.
     virtual void ShowChatWindow() = 0;
+    // Shows the window but leaves the keyboard focus where it is.
+    virtual void ShowChatWindowWithoutFocus() = 0;
     virtual void HideChatWindow() = 0;
     virtual bool IsChatWindowShown() const = 0;
 };

@@ -119,8 +119,11 @@ void CSignUpDlg::ConnectToServer() {
     auto* connector = new HostListConnector(*socket_, hosts, settings_.serverPort(),
                                             settings_.connectTimeoutMs(), this);
     connect(connector, &HostListConnector::hostFailed, this, &CSignUpDlg::ShowConnectionFailed);
-    connect(connector, &HostListConnector::finished, this, [this, connector] {
+    connect(connector, &HostListConnector::finished, this, [this, connector](bool connected) {
         connector->deleteLater();
+        if (connected) {
+            serverHost_ = socket_->peerName();
+        }
         show();
     });
     connector->Start();
@@ -133,6 +136,9 @@ void CSignUpDlg::ShowConnectionFailed() {
 }
 
 void CSignUpDlg::OnContinue() {
+    if (reconnecting_) {
+        return;
+    }
     const QString userName = userName_->text();
     const QString password = password_->text();
     const QString email = email_->text();
@@ -142,7 +148,32 @@ void CSignUpDlg::OnContinue() {
         return;
     }
     const QString account = userName + QLatin1Char(':') + password;
-    if (!socket_->Send(ComposeSignUp(Bytes(account), Bytes(email + suffix_->currentText())))) {
+    const std::string request =
+        ComposeSignUp(Bytes(account), Bytes(email + suffix_->currentText()));
+    if (socket_->state() == QAbstractSocket::UnconnectedState && !serverHost_.isEmpty()) {
+        ReconnectThenSend(account, request);
+        return;
+    }
+    SendSignUp(account, request);
+}
+
+// A failed attempt shows no box of its own: the send that follows fails and says so.
+void CSignUpDlg::ReconnectThenSend(const QString& account, const std::string& request) {
+    reconnecting_ = true;
+    UpdateWaitCursor();
+    auto* connector = new HostListConnector(*socket_, {serverHost_}, settings_.serverPort(),
+                                            settings_.connectTimeoutMs(), this);
+    connect(connector, &HostListConnector::finished, this, [this, connector, account, request] {
+        connector->deleteLater();
+        reconnecting_ = false;
+        UpdateWaitCursor();
+        SendSignUp(account, request);
+    });
+    connector->Start();
+}
+
+void CSignUpDlg::SendSignUp(const QString& account, const std::string& request) {
+    if (!socket_->Send(request)) {
         ShowDialogBox(QStringLiteral("It seems u're offline or server is down, please try later"));
         reject();
         return;
@@ -183,7 +214,7 @@ void CSignUpDlg::ShowDialogBox(const QString& text) {
 }
 
 void CSignUpDlg::UpdateWaitCursor() {
-    if (awaitedAccounts_.empty()) {
+    if (awaitedAccounts_.empty() && !reconnecting_) {
         unsetCursor();
     } else {
         setCursor(Qt::WaitCursor);

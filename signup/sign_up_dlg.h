@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <deque>
+#include <string>
 
 #include "session/file_paths.h"
 
@@ -14,7 +15,10 @@ class Settings;
 
 // The "Registration" dialog: connects to the first reachable server of the server list
 // before it shows itself, sends the sign-up request on Continue and, once the server has
-// accepted the account, leaves its log-on line in the log-on file.
+// accepted the account, leaves its log-on line in the log-on file. A person may take longer
+// over the form than the server keeps a connection that has not logged on: when that server
+// has closed the connection, Continue connects to it again, once and silently, and then
+// sends.
 class CSignUpDlg : public QDialog {
     Q_OBJECT
   public:
@@ -32,11 +36,13 @@ class CSignUpDlg : public QDialog {
     void ShowAbout();
 
     void OnContinue();
+    void ReconnectThenSend(const QString& account, const std::string& request);
+    void SendSignUp(const QString& account, const std::string& request);
     void OnReply(bool accepted);
     void OnServerClosed();
     void ShowConnectionFailed();
     void ShowDialogBox(const QString& text);
-    // The wait cursor shows while a reply is awaited.
+    // The wait cursor shows while a reply is awaited or the connection is made again.
     void UpdateWaitCursor();
 
     const Settings& settings_;
@@ -47,6 +53,8 @@ class CSignUpDlg : public QDialog {
     QLineEdit* password_ = nullptr;
     QLineEdit* email_ = nullptr;
     QComboBox* suffix_ = nullptr;
+    QString serverHost_;  // the host of the server list that accepted, once one has
+    bool reconnecting_ = false;
     // The log-on line of every request still awaiting its reply, oldest first.
     std::deque<QString> awaitedAccounts_;
 };

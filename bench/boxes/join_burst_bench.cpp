@@ -44,7 +44,7 @@ int OpenBoxes() {
 // The real room chat window; notes when a line arrives.
 class TimedChat : public RoomChatWindow {
   public:
-    explicit TimedChat(MessageSender& sender) : chat_(sender) {}
+    TimedChat(MessageSender& sender, const SessionState& session) : chat_(sender, session) {}
     void AppendHistory(const QString& line) override {
         chat_.AppendHistory(line);
         NoteLine(line);
@@ -54,6 +54,7 @@ class TimedChat : public RoomChatWindow {
         NoteLine(text);
     }
     void ShowChatWindow() override { chat_.ShowChatWindow(); }
+    void ShowChatWindowWithoutFocus() override { chat_.ShowChatWindowWithoutFocus(); }
     void HideChatWindow() override { chat_.HideChatWindow(); }
     bool IsChatWindowShown() const override { return chat_.IsChatWindowShown(); }
 
@@ -73,7 +74,7 @@ struct Client : LoggedOnFixture {
     Client() { Attach(connection, dispatcher); }
 
     MessageBoxService realBoxes;
-    TimedChat chat{ui};
+    TimedChat chat{ui, session};
     ServerSession connection{settings, paths, session,
                              SessionPorts{.boxes = realBoxes,
                                           .status = ui,

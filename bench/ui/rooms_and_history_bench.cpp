@@ -50,7 +50,7 @@ struct RoomsPage {
     SessionFixture fixture;
     NoPages pages;
     RoomsPane rooms{fixture.ui, fixture.ui, fixture.ui, pages};
-    CRoomChatDlg chat{fixture.ui};
+    CRoomChatDlg chat{fixture.ui, fixture.session};
     ServerDispatcher dispatcher{fixture.settings, fixture.paths, fixture.session,
                                 DispatchPorts{.rooms = rooms,
                                               .members = fixture.ui,

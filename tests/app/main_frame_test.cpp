@@ -33,6 +33,13 @@ class MainFrameTest : public ::testing::Test, public FrameFixture {
   protected:
     int camColumnWidth() const { return frame.outerSplitter()->sizes().at(1); }
 
+    // A loopback port where nothing listens, so that camera views open but play nothing.
+    static quint16 ClosedPort() {
+        QTcpServer probe;
+        probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        return probe.serverPort();
+    }
+
     QMenu* Popup(const QString& title) const {
         for (QAction* action : frame.menuBar()->actions()) {
             if (action->text() == title) {
@@ -92,6 +99,112 @@ TEST_F(MainFrameTest, RoomTextLineShowsTheHiddenChatWindowAndEnterSendsOneLine) 
     QTest::keyClick(chat->input(), Qt::Key_Return);
     ASSERT_TRUE(SendProbe());
     EXPECT_EQ(server.received().mid(1), (QList<QByteArray>{"18#@&#hello", "probe 1"}));
+}
+
+// A room line opens the hidden chat window, but what the user was typing elsewhere goes on
+// there; entering a room is the user's doing, and then the window takes the focus.
+TEST_F(MainFrameTest, ARoomLineOpensTheChatWindowWithoutTakingTheFocus) {
+    CRoomChatDlg* chat = frame.roomChatDialog();
+    ASSERT_TRUE(LogOn());
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QLineEdit* roomName = frame.roomsPane()->roomNameBox();
+    roomName->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Chess "));
+
+    ASSERT_TRUE(Serve("113#@&#bob#@&#hi"));
+    EXPECT_TRUE(chat->isVisible());
+    QTest::qWait(100);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("club"));
+    EXPECT_EQ(roomName->text(), "Chess club");
+    EXPECT_TRUE(chat->input()->toPlainText().isEmpty());
+    EXPECT_TRUE(frame.isActiveWindow());
+
+    chat->close();
+    ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chat));
+    EXPECT_EQ(QApplication::focusWidget(), chat->input());
+}
+
+// The owner has left: nothing of the room stays, and a line typed afterwards stays in the
+// input, the user told, until the user is in a room again.
+TEST_F(MainFrameTest, WhenTheUsersRoomClosesItsMembersCamerasAndLinesGo) {
+    settings.setValue(setting_keys::kCamStreamPort, ClosedPort());
+    CRoomChatDlg* chat = frame.roomChatDialog();
+    CamRegistry& grid = frame.camView()->camRegistry();
+    ASSERT_TRUE(LogOn());
+    ASSERT_TRUE(Serve("001#@&#Lobby#@&#Chess"));
+    DoubleClickRoom(1);
+    ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1#@&#bob!(^)!127.0.0.2"));
+    ASSERT_EQ(grid.camCount(), 1);
+
+    ui.log.calls.clear();
+    ASSERT_TRUE(Serve("116#@&#Lobby"));
+    EXPECT_FALSE(ui.log.calls.contains("ClearMembers"));
+    EXPECT_EQ(grid.camCount(), 1);
+    ASSERT_TRUE(Serve("116#@&#CHESS"));
+    EXPECT_TRUE(ui.log.calls.contains("ClearMembers"));
+    EXPECT_EQ(grid.camCount(), 0);
+    EXPECT_TRUE(chat->isVisible());
+    EXPECT_TRUE(chat->history()->toPlainText().endsWith("Welcome:\nThe room was closed.\n"));
+
+    QTest::keyClicks(chat->input(), QStringLiteral("hello"));
+    QTest::keyClick(chat->input(), Qt::Key_Return);
+    QTest::mouseClick(chat->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(SendProbe());
+    EXPECT_EQ(server.received().mid(1), (QList<QByteArray>{"2#@&#Chess", "probe 1"}));
+    EXPECT_EQ(chat->input()->toPlainText(), "hello");
+    EXPECT_TRUE(chat->history()->toPlainText().endsWith(
+        "The room was closed.\nNot sent: you are not in a room.\nNot sent: you are not in a "
+        "room.\n"));
+
+    frame.roomsPane()->roomNameBox()->setText(QStringLiteral("Attic"));
+    QTest::mouseClick(frame.roomsPane()->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1"));
+    QTest::keyClick(chat->input(), Qt::Key_Return);
+    ASSERT_TRUE(Serve("116#@&#attic"));
+    ASSERT_TRUE(SendProbe());
+    EXPECT_EQ(server.received().mid(3),
+              (QList<QByteArray>{"3#@&#Attic", "18#@&#hello", "probe 2"}));
+    EXPECT_TRUE(chat->input()->toPlainText().isEmpty());
+    EXPECT_TRUE(chat->history()->toPlainText().endsWith("Welcome:\nThe room was closed.\n"));
+}
+
+// A room entered by following a buddy has no name the client knows; the rooms that close
+// meanwhile leave it alone.
+TEST_F(MainFrameTest, ARoomEnteredThroughABuddyStaysWhenSomeRoomCloses) {
+    ASSERT_TRUE(LogOn());
+    connection.SendToServer("17#@&#bob");
+    ASSERT_TRUE(Serve("105#@&#bob!(^)!127.0.0.2#@&#ann!(^)!127.0.0.1"));
+    ASSERT_TRUE(Serve("116#@&#Chess"));
+    CRoomChatDlg* chat = frame.roomChatDialog();
+    QTest::keyClicks(chat->input(), QStringLiteral("hi"));
+    QTest::keyClick(chat->input(), Qt::Key_Return);
+    ASSERT_TRUE(SendProbe());
+    EXPECT_EQ(server.received().mid(2), (QList<QByteArray>{"18#@&#hi", "probe 1"}));
+}
+
+// A line that cannot leave while offline stays in the input to be sent again.
+TEST_F(MainFrameTest, ALineTypedOfflineFailsAndStaysInTheInput) {
+    ASSERT_TRUE(LogOn());
+    ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1"));
+    server.CloseClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.online; }, 5000));
+    CRoomChatDlg* chat = frame.roomChatDialog();
+    QTest::keyClicks(chat->input(), QStringLiteral("still here"));
+    QTest::keyClick(chat->input(), Qt::Key_Return);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "SEND failed");
+    EXPECT_EQ(chat->input()->toPlainText(), "still here");
+
+    connection.ConnectAndLogOn();
+    ASSERT_TRUE(server.WaitForMessages(2));
+    ASSERT_TRUE(Serve("105#@&#ann!(^)!127.0.0.1"));
+    QTest::mouseClick(chat->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(SendProbe());
+    EXPECT_EQ(server.received().mid(1),
+              (QList<QByteArray>{"1#@&#ann:secret", "18#@&#still here", "probe 1"}));
+    EXPECT_TRUE(chat->input()->toPlainText().isEmpty());
 }
 
 TEST_F(MainFrameTest, ServedRoomLinesStayOneLineWithTheirSenderAndDirectionIsolated) {

@@ -13,7 +13,10 @@
 namespace {
 
 struct RecordingSender : MessageSender {
-    void SendToServer(const std::string& text) override { sent.push_back(text); }
+    bool SendToServer(const std::string& text) override {
+        sent.push_back(text);
+        return true;
+    }
     std::vector<std::string> sent;
 };
 

@@ -15,6 +15,7 @@
 #include "chat/room_chat_dlg.h"
 #include "resources/dialog_units.h"
 #include "tests/support/recording_ports.h"
+#include "tests/support/image_ink.h"
 
 namespace {
 
@@ -35,12 +36,14 @@ class RoomChatDlgTest : public ::testing::Test {
     }
 
     RecordingUi ui;
-    CRoomChatDlg chat{ui};
+    SessionState session;
+    CRoomChatDlg chat{ui, session};
 };
 
 TEST(RoomChatDlgWindow, StartsHiddenOnTopWithItsTitle) {
     RecordingUi ui;
-    CRoomChatDlg chat(ui);
+    const SessionState session;
+    CRoomChatDlg chat(ui, session);
     EXPECT_FALSE(chat.IsChatWindowShown());
     EXPECT_EQ(chat.windowTitle(), "Ovalo  textchat");
     EXPECT_TRUE(chat.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -199,18 +202,9 @@ TEST_F(RoomChatDlgTest, EditingKeysWorkInTheInput) {
     EXPECT_EQ(input->toPlainText(), "bcd!");
 }
 
-// True when some pixel of the widget differs from its top-left one: text is drawn in it.
+// True when text is drawn in the widget.
 bool ShowsText(QWidget& widget) {
-    const QImage image = widget.grab().toImage();
-    const QRgb background = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != background) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return HasInk(widget.grab().toImage());
 }
 
 // The input is one line high: after a text longer than its width, what is typed must still

@@ -13,6 +13,7 @@
 #include "resources/message_box_service.h"
 #include "session/file_paths.h"
 #include "session/message_sender.h"
+#include "session/session_state.h"
 #include "session/settings.h"
 #include "tests/support/box_user.h"
 #include "tests/webcam/encoder_fixture.h"
@@ -22,7 +23,7 @@
 namespace {
 
 struct NoSender : MessageSender {
-    void SendToServer(const std::string&) override {}
+    bool SendToServer(const std::string&) override { return true; }
 };
 
 struct Placement {
@@ -56,7 +57,8 @@ class BoxPlacementTest : public ::testing::TestWithParam<OpenerCase> {
 
     QWidget mainWindow;
     NoSender sender;
-    CRoomChatDlg chat{sender};
+    const SessionState session;
+    CRoomChatDlg chat{sender, session};
     MessageBoxService boxes;
 };
 
@@ -114,7 +116,8 @@ TEST(ChatWindowPlacementTest, OpensAtTheMainWindowsRightEdgeOffItsCentre) {
     mainWindow.setGeometry(50, 60, 1000, 700);
     mainWindow.show();
     NoSender sender;
-    CRoomChatDlg chat{sender};
+    const SessionState session;
+    CRoomChatDlg chat{sender, session};
     chat.PlaceBeside(&mainWindow);
     chat.ShowChatWindow();
     const QRect placed = chat.frameGeometry();

@@ -4,7 +4,9 @@
 
 namespace {
 const std::string kNone = "<none>";
-const std::string kProbeName = "nobody-by-this-name";
+// A sign-up without a password, refused at once and changing nothing, logged on or not.
+const std::string kProbe = "1002#@&#probe-without-password";
+const std::string kProbeAnswer = "391";
 
 std::string CodeOf(const std::string& message) {
     return message.substr(0, message.find("#@&#"));
@@ -49,10 +51,9 @@ std::string ChatTestClient::NextWithCode(const std::string& code, int timeoutMs)
 }
 
 std::vector<std::string> ChatTestClient::Drain() {
-    Send("17#@&#" + kProbeName);
-    const std::string probeAnswer = "114#@&#" + kProbeName;
+    Send(kProbe);
     std::vector<std::string> before;
-    for (std::string message = Next(); message != probeAnswer && message != kNone;
+    for (std::string message = Next(); message != kProbeAnswer && message != kNone;
          message = Next()) {
         before.push_back(message);
     }

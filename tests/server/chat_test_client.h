@@ -24,8 +24,8 @@ class ChatTestClient {
     std::string Next(int timeoutMs = kWaitMs);
     // Skips messages until one with that code; returns it, or "<none>".
     std::string NextWithCode(const std::string& code, int timeoutMs = kWaitMs);
-    // Every message that came before the answer to a probe (a JoinBuddy for a name nobody
-    // has), so a test can tell that something was not sent.
+    // Every message that came before the answer to a probe (a sign-up without a password),
+    // so a test can tell that something was not sent.
     std::vector<std::string> Drain();
     // True when the server closes the connection within the time.
     bool WaitForClose(int timeoutMs = kWaitMs);

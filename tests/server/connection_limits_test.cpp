@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include "server_fixture.h"
 
 namespace {
@@ -37,6 +39,33 @@ TEST_F(TovrinTest, ConnectionsFromOneAddressAreCapped) {
         servedAgain = !greeting.empty() && greeting.back() == "001";
     }
     EXPECT_TRUE(servedAgain);
+}
+
+// The server is full: a new connection closes the oldest one that has not logged on, and
+// is refused only when every one served has logged on.
+TEST_F(TovrinTest, AtTheConnectionCapTheOldestThatHasNotLoggedOnMakesRoom) {
+    StartServer({"--max-connections", "3"});
+    for (const std::string name : {"ann", "bob", "cid"}) {
+        ASSERT_TRUE(SignUp(server_->port(), name, "pw"));
+    }
+    for (int wait = 0; wait < 100 && server_->log().count(" closed\n") < 3; ++wait) {
+        QThread::msleep(50);
+    }
+    auto member = Connect();
+    ASSERT_EQ(member->LogOn("ann", "pw").back(), "001");
+    auto oldest = Connect();
+    auto newer = Connect();
+    ASSERT_TRUE(server_->WaitForLog("connection 6 from"));
+
+    auto latest = Connect();
+    EXPECT_TRUE(oldest->WaitForClose());
+    EXPECT_EQ(latest->LogOn("bob", "pw").back(), "001");
+    EXPECT_EQ(newer->LogOn("cid", "pw").back(), "001");
+    EXPECT_TRUE(member->connected());
+    EXPECT_TRUE(member->Drain().empty());
+
+    EXPECT_TRUE(Connect()->WaitForClose());
+    EXPECT_TRUE(latest->connected() && newer->connected() && member->connected());
 }
 
 TEST_F(TovrinTest, BeforeLogOnAMessageMayHoldFourKibibytes) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include "server_fixture.h"
 
 namespace {
@@ -38,6 +40,44 @@ TEST_F(TovrinTest, WrongPasswordsFromOneAddressDoNotQueueAheadOfOthers) {
     const auto refusedBefore = server_->log().count(kWrongPasswordLine);
     EXPECT_LE(refusedBefore, kFloodSize / 2) << refusedBefore;
     for (auto& guesser : flood) {
+        EXPECT_EQ(guesser->Next(), "1006");
+    }
+}
+
+// Sixteen addresses, each with its two hashes under way and a failure behind it, while a
+// real log-on comes from another: the failures logged before it is admitted are those of
+// the hashes already running beside it, not the whole queue.
+TEST_F(TovrinTest, WrongPasswordsFromManyAddressesDoNotQueueAheadOfARealLogOn) {
+    StartServer({"--password-hash-cost", "interactive"});
+    ASSERT_TRUE(SignUp(server_->port(), "ann", "pw"));
+    constexpr int kAddresses = 16;
+    constexpr int kGuessersPerAddress = 2;
+    std::vector<std::unique_ptr<ChatTestClient>> guessers;
+    for (int address = 0; address < kAddresses; ++address) {
+        for (int i = 0; i < kGuessersPerAddress; ++i) {
+            guessers.push_back(Connect(QStringLiteral("127.0.0.%1").arg(address + 2)));
+        }
+    }
+    for (auto& guesser : guessers) {
+        ASSERT_EQ(guesser->LogOn("ann", "guess"), std::vector<std::string>{"1006"});
+    }
+    for (auto& guesser : guessers) {
+        guesser->Send("1#@&#ann:guess");
+    }
+    const auto refusedSoFar = server_->log().count(kWrongPasswordLine);
+    for (int wait = 0; wait < 200 && server_->log().count(kWrongPasswordLine) == refusedSoFar;
+         ++wait) {
+        QThread::msleep(50);
+    }
+
+    EXPECT_EQ(Connect()->LogOn("ann", "pw").back(), "001");
+    const QByteArray log = server_->log();
+    const auto admitted = log.indexOf("logged on as ann");
+    const auto connected = log.lastIndexOf(" from 127.0.0.1\n", admitted);
+    const auto refusedMeanwhile =
+        log.mid(connected, admitted - connected).count(kWrongPasswordLine);
+    EXPECT_LE(refusedMeanwhile, kAddresses * kGuessersPerAddress / 4) << refusedMeanwhile;
+    for (auto& guesser : guessers) {
         EXPECT_EQ(guesser->Next(), "1006");
     }
 }

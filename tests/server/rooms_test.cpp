@@ -157,9 +157,9 @@ TEST_F(TovrinTest, AClosedRoomsNameIsFreeAgainInAnyCase) {
     bob->Send("3#@&#LOUNGE");
     EXPECT_EQ(bob->NextWithCode("105"), "105#@&#bob!(^)!127.0.0.1");
     ann->Send("2#@&#lounge");
-    EXPECT_EQ(bob->NextWithCode("111"), "111#@&#ann");
+    EXPECT_EQ(bob->Next(), "116#@&#Den");
+    EXPECT_EQ(bob->Next(), "111#@&#ann");
     bob->Send("16#@&#YES#@&#ANN");
-    EXPECT_EQ(bob->NextWithCode("116"), "116#@&#Den");
     bob->Send("2#@&#DEN");
     EXPECT_EQ(bob->NextWithCode("112"), "112");
 }
@@ -175,5 +175,72 @@ TEST_F(TovrinTest, ANewRoomReachesEveryoneStillLoggedOnAfterOthersLeave) {
     dan->Send("3#@&#Lounge");
     for (auto* client : {cid.get(), eve.get()}) {
         EXPECT_EQ(client->Drain(), Messages{"109#@&#Lounge"});
+    }
+}
+
+// After a join elsewhere that is refused, say, the client shows no room; a join to the room
+// the server still had it in would otherwise wait for ever.
+TEST_F(TovrinTest, AJoinToTheRoomOneIsInAnswersItsMembersAgain) {
+    auto ann = LoggedOn("ann");
+    auto bob = LoggedOn("bob");
+    SeatInRoom(*ann, *bob, "bob", "Lounge");
+    const std::string members = "105#@&#ann!(^)!127.0.0.1#@&#bob!(^)!127.0.0.1";
+    for (const std::string request : {"2#@&#LOUNGE", "17#@&#Ann", "17#@&#bob"}) {
+        bob->Send(request);
+        EXPECT_EQ(bob->Next(), members) << request;
+    }
+    ann->Send("2#@&#Lounge");
+    EXPECT_EQ(ann->Next(), members);
+    EXPECT_TRUE(ann->Drain().empty());
+    bob->Send("18#@&#still here");
+    EXPECT_EQ(ann->Next(), "113#@&#bob#@&#still here");
+}
+
+namespace {
+struct LeavingCase {
+    std::string name;
+    bool ownerAsks;       // ann, Lounge's owner, asks; otherwise bob, its member
+    std::string request;  // cid owns Den; zed does not exist
+    bool cidRefuses;
+    std::string answer;      // to the one who asked
+    std::string stayerSees;  // the other of ann and bob, before any answer
+};
+}  // namespace
+
+// Whatever the answer, the one who asked is in no room from the moment of asking, as its
+// client shows: its old room hears of it at once and its lines reach nobody.
+TEST_F(TovrinTest, AskingForAnotherRoomLeavesTheOldOneAtOnce) {
+    const std::vector<LeavingCase> cases = {
+        {"join refused by the owner", false, "2#@&#Den", true, "112", "107#@&#bob"},
+        {"join to no such room", false, "2#@&#Nowhere", false, "112", "107#@&#bob"},
+        {"join to a buddy in no room", false, "17#@&#zed", false, "114#@&#zed", "107#@&#bob"},
+        {"a room name taken", false, "3#@&#LOUNGE", false, "115", "107#@&#bob"},
+        {"the owner's join refused", true, "2#@&#Den", true, "112", "116#@&#Lounge"},
+    };
+    for (const auto& c : cases) {
+        StartServer({});
+        auto ann = LoggedOn("ann");
+        auto bob = LoggedOn("bob");
+        auto cid = LoggedOn("cid");
+        SeatInRoom(*ann, *bob, "bob", "Lounge");
+        cid->Send("3#@&#Den");
+        cid->NextWithCode("105");
+        auto& asker = c.ownerAsks ? *ann : *bob;
+        auto& stayer = c.ownerAsks ? *bob : *ann;
+        asker.Drain();
+        stayer.Drain();
+
+        asker.Send(c.request);
+        EXPECT_EQ(stayer.NextWithCode(c.stayerSees.substr(0, 3)), c.stayerSees) << c.name;
+        if (c.cidRefuses) {
+            EXPECT_EQ(cid->NextWithCode("111").substr(0, 3), "111") << c.name;
+            cid->Send(std::string("16#@&#NO#@&#") + (c.ownerAsks ? "ANN" : "BOB"));
+        }
+        EXPECT_EQ(asker.NextWithCode(c.answer.substr(0, 3)), c.answer) << c.name;
+        asker.Send("18#@&#anyone?");
+        EXPECT_TRUE(asker.Drain().empty()) << c.name;
+        for (const std::string& heard : stayer.Drain()) {
+            EXPECT_NE(heard.substr(0, 3), "113") << c.name;
+        }
     }
 }

@@ -64,7 +64,7 @@ TEST_F(DispatchTest, EachCodeDrivesItsOperations) {
         {"109#@&#Chess", {"AddRoom Chess"}},
         {"110#@&#Chess", {"RemoveRoom Chess"}},
         {"116#@&#Chess", {"SetMembersCaption Members In Room :", "RemoveRoom Chess"}},
-        {"113#@&#bob#@&#hi#@&#there", {"ShowChatWindow", "AppendRoomLine bob hi"}},
+        {"113#@&#bob#@&#hi#@&#there", {"ShowChatWindowWithoutFocus", "AppendRoomLine bob hi"}},
         {"104#@&#x", {}},
         {"", {}},
         {"1", {}},

@@ -19,6 +19,9 @@
 #include "tests/support/fake_chat_server.h"
 #include "tests/support/recording_box_service.h"
 #include "tests/support/scoped_environment.h"
+#ifdef TOVRIN_EXECUTABLE
+#include "tests/server/tovrin_process.h"
+#endif
 
 namespace {
 
@@ -298,6 +301,78 @@ TEST_F(SignUpTest, RefusedSignUpCanBeRetriedOnTheSameConnection) {
     EXPECT_EQ(ReadFile("username.txt"), "free:pw2\r\n");
     EXPECT_EQ(server_.clientCount(), 1);
 }
+
+struct ReconnectCase {
+    const char* label;
+    bool serverListens;
+};
+
+void PrintTo(const ReconnectCase& reconnect, std::ostream* out) {
+    *out << reconnect.label;
+}
+
+class SignUpReconnectTest : public SignUpTest,
+                            public ::testing::WithParamInterface<ReconnectCase> {};
+
+// The server closed the connection while the form was being filled in: Continue connects
+// again without a word, and only a failure to do so says the server is down.
+TEST_P(SignUpReconnectTest, ContinueConnectsAgainOnceWhenTheServerHasClosed) {
+    StartConnected();
+    QSignalSpy closed(Socket(), &QTcpSocket::disconnected);
+    if (!GetParam().serverListens) {
+        server_.StopListening();
+    }
+    server_.CloseClient();
+    ASSERT_TRUE(closed.wait(5000));
+
+    Fill("name", "pw", "mail", Suffixes()->findText(".org"));
+    PressContinue();
+    if (!GetParam().serverListens) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.boxes.empty(); }, 5000));
+        EXPECT_EQ(boxes_.texts(), QStringList({kOffline}));
+        EXPECT_EQ(dialog_.result(), QDialog::Rejected);
+        EXPECT_FALSE(Waiting());
+        EXPECT_EQ(ReadFile("username.txt"), "<missing>");
+        return;
+    }
+    ASSERT_TRUE(server_.WaitForMessages(1));
+    EXPECT_TRUE(boxes_.boxes.empty());
+    EXPECT_EQ(server_.received(), QList<QByteArray>({"1002#@&#name:pw#@&#mail.org"}));
+    server_.SendMessage("390");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.boxes.empty(); }, 5000));
+    EXPECT_EQ(boxes_.texts(), QStringList({kSuccess}));
+    EXPECT_EQ(ReadFile("username.txt"), "name:pw\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Reconnects, SignUpReconnectTest,
+                         ::testing::Values(ReconnectCase{"ServerListens", true},
+                                           ReconnectCase{"ServerGone", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+#ifdef TOVRIN_EXECUTABLE
+// The whole sign-up against the reference server, with the form filled in more slowly than
+// the server waits for a connection to log on.
+TEST_F(SignUpTest, AFormFilledInSlowerThanTheServerWaitsStillSignsUp) {
+    TovrinProcess tovrin({"--log-on-timeout", "1"});
+    ASSERT_TRUE(tovrin.Start()) << tovrin.log().toStdString();
+    settings_.setValue(setting_keys::kServerPort, tovrin.port());
+    WriteFile("hosts.txt", "127.0.0.1\n");
+    Start();
+    ASSERT_EQ(Socket()->state(), QAbstractSocket::ConnectedState);
+    QSignalSpy closed(Socket(), &QTcpSocket::disconnected);
+
+    QTest::keyClicks(Edit("userNameEdit"), "slowhand");
+    QTest::keyClicks(Edit("passwordEdit"), "pw");
+    QTest::keyClicks(Edit("emailEdit"), "slow");
+    QTest::keyClick(Suffixes(), Qt::Key_Down);
+    ASSERT_TRUE(closed.wait(5000));
+    PressContinue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.boxes.empty(); }, 5000));
+    EXPECT_EQ(boxes_.texts(), QStringList({kSuccess}));
+    EXPECT_EQ(ReadFile("username.txt"), "slowhand:pw\r\n");
+    EXPECT_TRUE(tovrin.WaitForLog("account created: slowhand"));
+}
+#endif
 
 }  // namespace
 

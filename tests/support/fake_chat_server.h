@@ -34,6 +34,8 @@ class FakeChatServer : public QObject {
     // Writes one message and its zero byte to the newest client.
     void SendMessage(const QByteArray& text);
     void CloseClient();
+    // No further client can connect.
+    void StopListening() { server_.close(); }
 
   signals:
     void messageReceived(const QByteArray& text);

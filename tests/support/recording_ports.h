@@ -60,6 +60,10 @@ class RecordingUi : public RoomsList,
         chatShown = true;
         log.Add("ShowChatWindow");
     }
+    void ShowChatWindowWithoutFocus() override {
+        chatShown = true;
+        log.Add("ShowChatWindowWithoutFocus");
+    }
     void HideChatWindow() override {
         chatShown = false;
         log.Add("HideChatWindow");
@@ -104,13 +108,17 @@ class RecordingUi : public RoomsList,
         return onLogOnPrompt ? onLogOnPrompt() : LogOnAnswer{};
     }
     void RetryLogOn() override { log.Add("RetryLogOn"); }
-    void SendToServer(const std::string& text) override { sent << QString::fromStdString(text); }
+    bool SendToServer(const std::string& text) override {
+        sent << QString::fromStdString(text);
+        return sendsSucceed;
+    }
     std::string WireBytes(const QString& text) const override { return names.ToWire(text); }
 
     CallLog log;
     QStringList sent;
     QString networkStatus;
     bool chatShown = false;
+    bool sendsSucceed = true;
     bool webShown = true;
     EncoderRunState encoderState = EncoderRunState::Stopped;
     std::vector<std::unique_ptr<QTcpSocket>> peerSockets;
