@@ -34,8 +34,8 @@ ClientWiring::ClientWiring(const ClientPlace& place)
       logOnFile_(paths_),
       logOnPrompt_(logOnFile_, *boxes_) {
     membersPane_ = std::make_unique<CMembersPane>();
-    buddyPane_ = std::make_unique<CBuddyListPane>(paths_, session_, sender_, *boxes_, *membersPane_,
-                                                  roomMembers_);
+    buddyPane_ =
+        std::make_unique<CBuddyListPane>(buddyBook_, sender_, *boxes_, *membersPane_, roomMembers_);
     FrameActions actions;
     actions.logOn = [this] { connection_->ConnectAndLogOn(); };
     actions.logOff = [this] { connection_->LogOff(); };
@@ -76,6 +76,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
                                                      DispatchPorts{.rooms = frame_->roomsList(),
                                                                    .members = *membersPane_,
                                                                    .buddies = *buddyPane_,
+                                                                   .buddyLists = buddyBook_,
                                                                    .roomChat = frame_->roomChat(),
                                                                    .cams = roomMembers_,
                                                                    .columns = *frame_,

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTreeWidget>
-#include <algorithm>
 
 #include "panes/buddy_images.h"
 #include "panes/caption_static.h"
@@ -15,8 +14,8 @@
 #include "protocol/client_messages.h"
 #include "resources/pane_look.h"
 #include "session/box_service.h"
+#include "session/buddy_book.h"
 #include "session/message_sender.h"
-#include "session/session_state.h"
 
 namespace {
 const QString kOnlineGroup = QStringLiteral("PALS ONLINE");
@@ -26,23 +25,6 @@ constexpr int kTreeFontPoints = 10;
 
 QString NameKey(const QString& name) {
     return name.toCaseFolded();
-}
-
-// The list files are sent newest line first.
-QStringList Reversed(const QStringList& names) {
-    QStringList reversed;
-    reversed.reserve(names.size());
-    std::reverse_copy(names.cbegin(), names.cend(), std::back_inserter(reversed));
-    return reversed;
-}
-
-std::vector<std::string> Bytes(const MessageSender& sender, const QStringList& names) {
-    std::vector<std::string> bytes;
-    bytes.reserve(std::size_t(names.size()));
-    for (const auto& name : names) {
-        bytes.push_back(sender.WireBytes(name));
-    }
-    return bytes;
 }
 
 QTreeWidget* MakeBuddyTree(QWidget* parent) {
@@ -68,12 +50,10 @@ QTreeWidgetItem* MakeGroup(QTreeWidget* tree, const QString& text, const QIcon& 
 }
 }  // namespace
 
-CBuddyListPane::CBuddyListPane(const FilePaths& paths, const SessionState& session,
-                               MessageSender& sender, BoxService& boxes, CMembersPane& members,
-                               CamGrid& cams, QWidget* parent)
+CBuddyListPane::CBuddyListPane(BuddyBook& book, MessageSender& sender, BoxService& boxes,
+                               CMembersPane& members, CamGrid& cams, QWidget* parent)
     : QWidget(parent),
-      files_(paths, session),
-      session_(session),
+      book_(book),
       sender_(sender),
       boxes_(boxes),
       members_(members),
@@ -123,42 +103,19 @@ void CBuddyListPane::ScrollToNewestEntry() {
     }
 }
 
-void CBuddyListPane::AddWatcher(const QString& name) {
-    files_.AddWatcher(name);
-}
-
-void CBuddyListPane::SendBuddyList() {
-    buddyNames_ = Reversed(files_.ReadBuddyFile().value_or(QStringList()));
-    if (!buddyNames_.isEmpty()) {
-        sender_.SendToServer(ComposeBuddyList(Bytes(sender_, buddyNames_)));
-    }
-}
-
-void CBuddyListPane::SendWatcherList() {
-    const QStringList watchers = Reversed(files_.ReadWatcherFile().value_or(QStringList()));
-    if (!watchers.isEmpty()) {
-        sender_.SendToServer(ComposeWatcherList(Bytes(sender_, watchers)));
-    }
-}
-
-bool CBuddyListPane::AppendToBuddyFile(const QString& name) {
-    return files_.AppendToBuddyFile(name);
-}
-
 void CBuddyListPane::AddBuddy(const QString& name, QObject* boxOwner) {
-    if (name.compare(session_.userName, Qt::CaseInsensitive) == 0 ||
-        buddyNames_.contains(name, Qt::CaseInsensitive)) {
-        return;
+    switch (book_.AddBuddy(name)) {
+        case BuddyBook::Adding::Added:
+            ShowBuddyOnline(name);
+            break;
+        case BuddyBook::Adding::FileNotWritten:
+            boxes_.Show(BoxRequest{.text = QStringLiteral("Failed to create pallist file"),
+                                   .icon = BoxIcon::Stop,
+                                   .owner = boxOwner});
+            break;
+        case BuddyBook::Adding::Refused:
+            break;
     }
-    if (!AppendToBuddyFile(name)) {
-        boxes_.Show(BoxRequest{.text = QStringLiteral("Failed to create pallist file"),
-                               .icon = BoxIcon::Stop,
-                               .owner = boxOwner});
-        return;
-    }
-    buddyNames_.prepend(name);
-    ShowBuddyOnline(name);
-    sender_.SendToServer(ComposeAddBuddy(sender_.WireBytes(name)));
 }
 
 QString CBuddyListPane::SelectedText() const {
@@ -170,11 +127,8 @@ void CBuddyListPane::RemoveBuddy(const QString& name) {
     if (name.isEmpty() || name == kOnlineGroup || name == kOfflineGroup) {
         return;
     }
-    files_.RemoveFromBuddyFile(name);
-    buddyNames_.removeIf(
-        [&name](const QString& known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
+    book_.RemoveBuddy(name);
     delete buddyNodes_.take(NameKey(name));
-    sender_.SendToServer(ComposeRemoveBuddy(sender_.WireBytes(name)));
 }
 
 void CBuddyListPane::JoinBuddy(const QString& name) {

@@ -87,6 +87,7 @@ struct Client : LoggedOnFixture {
                                 DispatchPorts{.rooms = ui,
                                               .members = ui,
                                               .buddies = ui,
+                                              .buddyLists = ui,
                                               .roomChat = chat,
                                               .cams = ui,
                                               .columns = ui,

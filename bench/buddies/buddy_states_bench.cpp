@@ -9,6 +9,7 @@
 
 #include "panes/buddy_list_pane.h"
 #include "panes/members_pane.h"
+#include "session/buddy_book.h"
 #include "session/server_dispatcher.h"
 #include "tests/support/recording_ports.h"
 
@@ -27,12 +28,13 @@ struct BuddyPage {
 
     SessionFixture fixture;
     CMembersPane members;
-    CBuddyListPane buddies{fixture.paths, fixture.session, fixture.ui,
-                           fixture.boxes, members,         fixture.ui};
+    BuddyBook book{fixture.paths, fixture.session, fixture.ui};
+    CBuddyListPane buddies{book, fixture.ui, fixture.boxes, members, fixture.ui};
     ServerDispatcher dispatcher{fixture.settings, fixture.paths, fixture.session,
                                 DispatchPorts{.rooms = fixture.ui,
                                               .members = members,
                                               .buddies = buddies,
+                                              .buddyLists = book,
                                               .roomChat = fixture.ui,
                                               .cams = fixture.ui,
                                               .columns = fixture.ui,

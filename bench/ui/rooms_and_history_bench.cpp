@@ -55,6 +55,7 @@ struct RoomsPage {
                                 DispatchPorts{.rooms = rooms,
                                               .members = fixture.ui,
                                               .buddies = fixture.ui,
+                                              .buddyLists = fixture.ui,
                                               .roomChat = chat,
                                               .cams = fixture.ui,
                                               .columns = fixture.ui,

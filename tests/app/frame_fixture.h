@@ -43,6 +43,7 @@ struct FrameFixture : LoggedOnFixture {
                                 DispatchPorts{.rooms = frame.roomsList(),
                                               .members = ui,
                                               .buddies = ui,
+                                              .buddyLists = ui,
                                               .roomChat = frame.roomChat(),
                                               .cams = frame.camGrid(),
                                               .columns = frame,

@@ -13,6 +13,7 @@
 #include "panes/buddy_list_pane.h"
 #include "panes/info_list_ctrl.h"
 #include "panes/members_pane.h"
+#include "session/buddy_book.h"
 #include "tests/support/logged_on_fixture.h"
 
 // The real members and buddy pages, logged on as ann to a fake server through the real
@@ -70,11 +71,13 @@ struct BuddySessionFixture : LoggedOnFixture {
                                           .encoder = ui,
                                           .cams = ui,
                                           .logOnPrompt = ui}};
-    CBuddyListPane buddies{paths, session, connection, boxes, members, ui};
+    BuddyBook book{paths, session, connection};
+    CBuddyListPane buddies{book, connection, boxes, members, ui};
     ServerDispatcher dispatcher{settings, paths, session,
                                 DispatchPorts{.rooms = ui,
                                               .members = members,
                                               .buddies = buddies,
+                                              .buddyLists = book,
                                               .roomChat = ui,
                                               .cams = ui,
                                               .columns = ui,

@@ -45,6 +45,7 @@ class ServedWhileABoxIsOpenTest : public ::testing::Test, public LoggedOnFixture
                                 DispatchPorts{.rooms = ui,
                                               .members = ui,
                                               .buddies = ui,
+                                              .buddyLists = ui,
                                               .roomChat = ui,
                                               .cams = ui,
                                               .columns = ui,

@@ -28,6 +28,7 @@ class LogOnAndConnectionTest : public ::testing::Test, public LoggedOnFixture {
                                 DispatchPorts{.rooms = ui,
                                               .members = ui,
                                               .buddies = ui,
+                                              .buddyLists = ui,
                                               .roomChat = ui,
                                               .cams = ui,
                                               .columns = ui,

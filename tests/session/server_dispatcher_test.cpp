@@ -19,6 +19,7 @@ class DispatchTest : public ::testing::Test, public SessionFixture {
                                 DispatchPorts{.rooms = ui,
                                               .members = ui,
                                               .buddies = ui,
+                                              .buddyLists = ui,
                                               .roomChat = ui,
                                               .cams = ui,
                                               .columns = ui,

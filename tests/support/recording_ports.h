@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "session/buddy_lists.h"
 #include "session/file_paths.h"
 #include "session/log_on_retry.h"
 #include "session/message_sender.h"
@@ -27,6 +28,7 @@ struct CallLog {
 class RecordingUi : public RoomsList,
                     public MembersList,
                     public BuddyTree,
+                    public BuddyLists,
                     public RoomChatWindow,
                     public CamGrid,
                     public Encoder,
