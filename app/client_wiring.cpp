@@ -2,7 +2,7 @@
 
 #include "app/main_frame.h"
 #include "app/yarnlet_doc.h"
-#include "chat/complaint_dialog.h"
+#include "chat/complaint_dlg.h"
 #include "panes/buddy_list_pane.h"
 #include "panes/members_pane.h"
 #include "peer/peer_chat_window_list.h"

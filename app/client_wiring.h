@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "app/late_bound_ports.h"
-#include "app/logon_dialog.h"
+#include "app/log_on_dlg.h"
 #include "session/buddy_book.h"
 #include "session/file_paths.h"
-#include "session/logon_file.h"
+#include "session/log_on_file.h"
 #include "session/session_state.h"
 #include "session/settings.h"
 #include "webcam/room_member_addresses.h"

@@ -17,7 +17,7 @@
 #include "session/session_state.h"
 #include "session/settings.h"
 #include "session/ui_ports.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 
 namespace {
 const QString kMembersCaption = QStringLiteral("Members In Room :");

@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "session/logon_file.h"
+#include "session/log_on_file.h"
 #include "session/server_session.h"
 #include "tests/support/fake_chat_server.h"
 #include "tests/support/recording_ports.h"

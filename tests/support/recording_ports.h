@@ -15,7 +15,7 @@
 #include "session/session_state.h"
 #include "session/settings.h"
 #include "session/ui_ports.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_box_service.h"
 
