@@ -14,6 +14,7 @@
 #include "web/web_browser_view.h"
 #include "webcam/broadcast_encoder.h"
 #include "webcam/encoder_property_dlg.h"
+#include "webcam/gst_cam_player.h"
 
 namespace {
 std::unique_ptr<Settings> MakeSettings(const QString& settingsFile) {
@@ -55,7 +56,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
                         .buddyPage = buddyPane_.get(),
                         .members = membersPane_.get(),
                         .cams = &roomMembers_},
-        actions);
+        &GstCamPlayer::Create, actions);
     cams_.Bind(frame_->camGrid());
     encoder_ = std::make_unique<CBroadcastEncoder>(*settings_, *boxes_, *frame_, roomMembers_);
     encoder_->SetUp();

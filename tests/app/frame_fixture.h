@@ -5,6 +5,7 @@
 
 #include "app/main_frame.h"
 #include "tests/support/logged_on_fixture.h"
+#include "webcam/gst_cam_player.h"
 
 // The real main frame, logged on as ann to a fake server through the real connection and
 // dispatch. The members and buddy pages are plain placeholders; the members list, buddy
@@ -26,6 +27,7 @@ struct FrameFixture : LoggedOnFixture {
         connection,
         boxes,
         InfoPageWidgets{.membersPage = &membersPage, .buddyPage = &buddyPage, .members = &ui},
+        &GstCamPlayer::Create,
         FrameActions{.logOn = [this] { connection.ConnectAndLogOn(); },
                      .logOff = [this] { connection.LogOff(); },
                      .startEncoder = [this] { ui.StartBroadcast(); },
