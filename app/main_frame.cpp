@@ -20,10 +20,9 @@
 #include "session/server_session.h"
 #include "session/session_state.h"
 #include "session/settings.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 #include "web/web_browser_view.h"
 #include "webcam/cam_registry.h"
-#include "webcam/gst_cam_player.h"
 #include "webcam/yarnlet_view.h"
 #include "webcam/yarnlet_view_host.h"
 
@@ -52,7 +51,8 @@ bool IsInside(const QWidget* widget, const QWidget* container) {
 
 CMainFrame::CMainFrame(const Settings& settings, const FilePaths& paths,
                        const SessionState& session, MessageSender& sender, BoxService& boxes,
-                       InfoPageWidgets pages, FrameActions actions, QWidget* parent)
+                       InfoPageWidgets pages, CamPlayerMaker makeCamPlayer, FrameActions actions,
+                       QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
       paths_(paths),
@@ -62,7 +62,7 @@ CMainFrame::CMainFrame(const Settings& settings, const FilePaths& paths,
       actions_(std::move(actions)),
       signUp_(std::make_unique<SignUpLauncher>(*this, paths.signUpProgramCandidates())) {
     OnCreate();
-    OnCreateClient(pages);
+    OnCreateClient(pages, std::move(makeCamPlayer));
     CreateKeyboardShortcuts();
     ApplySettings();
     UpdateCommandStates();
@@ -103,9 +103,9 @@ void CMainFrame::OnCreate() {
     CreateAccelerators();
 }
 
-void CMainFrame::OnCreateClient(InfoPageWidgets pages) {
+void CMainFrame::OnCreateClient(InfoPageWidgets pages, CamPlayerMaker makeCamPlayer) {
     outer_ = new CSplitter(Qt::Horizontal, this);
-    camView_ = new CYarnletView(settings_, boxes_, &GstCamPlayer::Create, nullptr);
+    camView_ = new CYarnletView(settings_, boxes_, std::move(makeCamPlayer), nullptr);
     camHost_ = new CYarnletViewHost(camView_);
     outer_->addWidget(camHost_);
     webView_ = new CWebBrowserView(settings_, *this, outer_);
