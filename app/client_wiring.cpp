@@ -1,8 +1,11 @@
 #include "app/client_wiring.h"
 
+#include "app/attention.h"
+#include "app/desktop_notifications.h"
 #include "app/main_frame.h"
 #include "app/yarnlet_doc.h"
 #include "chat/complaint_dialog.h"
+#include "chat/room_chat_dlg.h"
 #include "panes/buddy_list_pane.h"
 #include "panes/members_pane.h"
 #include "peer/peer_chat_window_list.h"
@@ -69,8 +72,16 @@ ClientWiring::ClientWiring(const ClientPlace& place)
                       roomMembers_, *frame_, *peers_, *boxes_, sender_, *connection_,
                       connection_->names()});
     dispatcher_->SetMainWindow(frame_.get());
-    connection_->socket().SetMessageHandler(
-        [this](std::string_view text) { dispatcher_->DispatchServerMessage(text); });
+    notifications_ = std::make_unique<DesktopNotifications>();
+    attention_ = std::make_unique<Attention>(
+        *settings_, session_, AttentionWindows{frame_.get(), frame_->roomChatDialog()},
+        [this](const QString& summary, const QString& body) {
+            notifications_->Show(summary, body);
+        });
+    connection_->socket().SetMessageHandler([this](std::string_view text) {
+        attention_->OnServerMessage(text);
+        dispatcher_->DispatchServerMessage(text);
+    });
     QObject::connect(connection_.get(), &ServerSession::connectionClosed, dispatcher_.get(),
                      &ServerDispatcher::OnConnectionClosed);
     QObject::connect(membersPane_.get(), &CMembersPane::complaintRequested, frame_.get(),

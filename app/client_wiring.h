@@ -11,12 +11,14 @@
 #include "session/settings.h"
 #include "webcam/room_member_addresses.h"
 
+class Attention;
 class BoxService;
 class CBroadcastEncoder;
 class CBuddyListPane;
 class CMainFrame;
 class CMembersPane;
 class CYarnletDoc;
+class DesktopNotifications;
 class PeerChatWindowList;
 class ServerDispatcher;
 class ServerSession;
@@ -69,4 +71,6 @@ class ClientWiring {
     std::unique_ptr<PeerChatWindowList> peers_;
     std::unique_ptr<ServerDispatcher> dispatcher_;
     std::unique_ptr<CYarnletDoc> document_;
+    std::unique_ptr<DesktopNotifications> notifications_;
+    std::unique_ptr<Attention> attention_;
 };

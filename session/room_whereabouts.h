@@ -21,6 +21,8 @@ class RoomWhereabouts {
     void Left();
 
     bool InRoom() const { return inRoom_; }
+    // The name of the user's room, when known.
+    const std::optional<std::string>& name() const { return room_; }
 
   private:
     std::optional<std::string> askedFor_;
