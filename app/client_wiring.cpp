@@ -1,14 +1,21 @@
 #include "app/client_wiring.h"
 
+#include <QApplication>
+#include <QTreeWidget>
+
 #include "app/attention.h"
 #include "app/desktop_notifications.h"
+#include "app/list_colours.h"
 #include "app/main_frame.h"
 #include "app/yarnlet_doc.h"
 #include "chat/complaint_dialog.h"
 #include "chat/room_chat_dlg.h"
 #include "panes/buddy_list_pane.h"
+#include "panes/info_list_ctrl.h"
 #include "panes/members_pane.h"
+#include "panes/rooms_pane.h"
 #include "peer/peer_chat_window_list.h"
+#include "resources/colour_theme.h"
 #include "resources/file_to_open.h"
 #include "resources/message_box_service.h"
 #include "session/server_dispatcher.h"
@@ -87,6 +94,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     QObject::connect(membersPane_.get(), &CMembersPane::complaintRequested, frame_.get(),
                      [this](const QString& name) { PostComplaint(name, sender_, *boxes_); });
     document_ = std::make_unique<CYarnletDoc>(*connection_);
+    ApplyColourTheme();
 }
 
 ClientWiring::~ClientWiring() = default;
@@ -94,6 +102,28 @@ ClientWiring::~ClientWiring() = default;
 void ClientWiring::ActivateWebView() {
     frame_->SetActiveView(frame_->webView());
     frame_->webView()->setFocus();
+}
+
+// Setting the style sheet polishes every widget again, which gives the lists back the
+// colours they were polished with: theirs are applied after it.
+void ClientWiring::SetDialogColours() {
+    dialogColoursSet_ = true;
+    qApp->setStyleSheet(DialogStyleSheet(ThemeNamed(settings_->theme())));
+    ApplyListColours();
+}
+
+void ClientWiring::ApplyColourTheme() {
+    if (dialogColoursSet_) {
+        SetDialogColours();
+    } else {
+        ApplyListColours();
+    }
+}
+
+void ClientWiring::ApplyListColours() {
+    ::ApplyListColours(ThemeNamed(settings_->theme()),
+                       ThemedLists{frame_->roomsPane()->roomsList(), membersPane_->membersList(),
+                                   buddyPane_->buddyTree()});
 }
 
 void ClientWiring::OpenDocumentFile() {

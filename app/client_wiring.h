@@ -49,9 +49,16 @@ class ClientWiring {
 
     // Makes the web view the active view and gives it the focus.
     void ActivateWebView();
+    // Gives the dialogs and boxes the colours of the Theme setting; until then they have the
+    // platform's.
+    void SetDialogColours();
+    // Gives the lists, the tree and (once set) the dialogs the colours of the Theme setting:
+    // at start, and again whenever the settings change.
+    void ApplyColourTheme();
 
   private:
     void OpenDocumentFile();
+    void ApplyListColours();
 
     std::unique_ptr<Settings> settings_;
     FilePaths paths_;
@@ -73,4 +80,5 @@ class ClientWiring {
     std::unique_ptr<CYarnletDoc> document_;
     std::unique_ptr<DesktopNotifications> notifications_;
     std::unique_ptr<Attention> attention_;
+    bool dialogColoursSet_ = false;
 };
