@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "server/account_store.h"
 #include "server/chat_service.h"
 #include "server/hash_workers.h"
 #include "server/password_hasher.h"
+#include "server/sqlite_account_store.h"
 #include "server/store_thread.h"
 
 namespace {
@@ -81,6 +81,15 @@ const std::string& StoredHash() {
     return hash;
 }
 
+// An in-memory database holding the accounts the inputs log on to.
+StoreConnections SeededStore() {
+    auto connections = OpenSqliteStore(":memory:");
+    for (const char* name : {"ann", "bob", "carol"}) {
+        connections.writers.front()->Create(name, StoredHash(), "");
+    }
+    return connections;
+}
+
 // One event loop and one hash worker for the whole run; each input drains them before its
 // service goes.
 struct Background {
@@ -95,12 +104,6 @@ Background& Shared() {
 
 class Harness {
   public:
-    Harness() {
-        for (const char* name : {"ann", "bob", "carol"}) {
-            store_.Create(name, StoredHash(), "");
-        }
-    }
-
     void Deliver(std::uint8_t selector, std::string_view text) {
         Connection& connection = connections_[selector & kConnectionBits];
         if (connection.link && (connection.link->closed || (selector & kHangUpBit))) {
@@ -222,8 +225,7 @@ class Harness {
 
     asio::io_context& loop_ = Shared().loop;
     HashWorkers& workers_ = Shared().workers;
-    AccountStore store_{":memory:"};
-    StoreThread storeThread_{loop_, store_};
+    StoreThread storeThread_{loop_, SeededStore()};
     ChatService service_{
         loop_, storeThread_, Hasher(), workers_, {"welcome", {"chat.example"}, true}};
     std::array<Connection, kConnections> connections_;

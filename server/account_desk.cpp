@@ -56,7 +56,7 @@ void AccountDesk::LogOn(ClientId id, std::string_view credentials) {
         return;
     }
     store_.Run(
-        id, "look up " + Printable(name), [name](AccountStore& store) { return store.Find(name); },
+        id, "look up " + Printable(name), [name](AccountReads& store) { return store.Find(name); },
         [this, id, name, password](ChatSession& session,
                                    std::optional<std::optional<Account>> found) {
             if (!found) {
@@ -117,7 +117,7 @@ void AccountDesk::CreateAndLogOn(ClientId id, const std::string& name,
 void AccountDesk::Admit(ClientId id, const std::string& name) {
     store_.Run(
         id, "load the account " + Printable(name),
-        [name](AccountStore& store) {
+        [name](AccountReads& store) {
             LogOnRecord record{store.Find(name), {}};
             if (record.account) {
                 record.buddies = store.BuddyNamesOf(record.account->id);

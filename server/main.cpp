@@ -1,4 +1,5 @@
-// tovrin, the reference chat server: one event loop on one thread, SQLite for what lasts.
+// tovrin, the reference chat server: one event loop on one thread, SQLite or PostgreSQL for
+// what lasts.
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
@@ -7,18 +8,20 @@
 #include <cstdio>
 #include <exception>
 
-#include "server/account_store.h"
 #include "server/chat_listener.h"
 #include "server/chat_service.h"
 #include "server/hash_workers.h"
 #include "server/password_hasher.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
+#include "server/sqlite_to_pg.h"
+#include "server/store_opening.h"
 #include "server/store_thread.h"
 
 namespace {
 
 constexpr std::size_t kHashThreads = 2;
+constexpr int kNewerDatabaseStatus = 3;
 constexpr auto kShutdownGrace = std::chrono::seconds(5);
 
 ServiceSettings SettingsFrom(const ServerOptions& options) {
@@ -26,11 +29,10 @@ ServiceSettings SettingsFrom(const ServerOptions& options) {
 }
 
 int Serve(const ServerOptions& options) {
-    AccountStore store(options.databasePath);
     const PasswordHasher hasher(options.hashCost);
     asio::io_context loop(1);
     HashWorkers workers(loop, kHashThreads);
-    StoreThread storeThread(loop, store);
+    StoreThread storeThread(loop, OpenStore(options));
     ChatService service(loop, storeThread, hasher, workers, SettingsFrom(options));
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
@@ -75,8 +77,14 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message.c_str(), parsed.answered ? stdout : stderr);
         return parsed.answered ? 0 : 2;
     }
+    if (!parsed.options->migrateSqliteFrom.empty()) {
+        return MigrateSqliteToPg(parsed.options->migrateSqliteFrom, parsed.options->databaseUrl);
+    }
     try {
         return Serve(*parsed.options);
+    } catch (const NewerSchemaError& error) {
+        LogEvent(std::string("cannot serve: ") + error.what() + "; the database is left as it is");
+        return kNewerDatabaseStatus;
     } catch (const std::exception& error) {
         LogEvent(std::string("cannot serve: ") + error.what());
         return 1;

@@ -12,6 +12,10 @@ const char* const kUsage =
     "  --port PORT              port to listen on, 0 for any free one (default 7069)\n"
     "  --database PATH          SQLite database file, created when missing (default "
     "tovrin.sqlite)\n"
+    "  --database-url URL       PostgreSQL connection URI or keyword string, in place of\n"
+    "                           --database (e.g. postgresql://tovrin@localhost/tovrin)\n"
+    "  --migrate-sqlite FILE    copy the SQLite database FILE into the empty PostgreSQL\n"
+    "                           database of --database-url, then end\n"
     "  --motd TEXT              message of the day sent after each log-on\n"
     "  --server-hosts A,B,...   server hosts sent after each log-on\n"
     "  --max-connections N      connections served at once (default 4096)\n"
@@ -26,7 +30,9 @@ const char* const kUsage =
     "  --password-hash-cost interactive|minimal\n"
     "                           argon2id cost; minimal is for tests and benchmarks only\n"
     "  --version                show the version\n"
-    "  --help                   show this text\n";
+    "  --help                   show this text\n"
+    "exit status: 0 stopped, 1 cannot serve, 2 bad options, 3 database newer than this "
+    "program\n";
 
 template <typename Number>
 bool ParseNumber(const std::string& text, Number& value) {
@@ -60,6 +66,16 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
         {"--database",
          [](ServerOptions& o, const std::string& v) {
              o.databasePath = v;
+             return !v.empty();
+         }},
+        {"--database-url",
+         [](ServerOptions& o, const std::string& v) {
+             o.databaseUrl = v;
+             return !v.empty();
+         }},
+        {"--migrate-sqlite",
+         [](ServerOptions& o, const std::string& v) {
+             o.migrateSqliteFrom = v;
              return !v.empty();
          }},
         {"--motd",
@@ -131,6 +147,9 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments) {
         if (!setter->second(options, arguments[++i])) {
             return Refused("bad value for " + name);
         }
+    }
+    if (!options.migrateSqliteFrom.empty() && options.databaseUrl.empty()) {
+        return Refused("--migrate-sqlite needs --database-url");
     }
     return {options, ""};
 }

@@ -13,6 +13,10 @@ struct ServerOptions {
     // 0 lets the system choose; the chosen port is logged as "listening on ADDRESS:PORT".
     std::uint16_t port = 7069;
     std::string databasePath = "tovrin.sqlite";
+    // A libpq connection URI or keyword string; when set, the store is in PostgreSQL.
+    std::string databaseUrl;
+    // When set, copy this SQLite database into databaseUrl's and end.
+    std::string migrateSqliteFrom;
     std::string messageOfTheDay;
     std::vector<std::string> serverHosts;
     // Development only: a log-on with an unknown, acceptable name creates that account.

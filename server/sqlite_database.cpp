@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "server/account_store.h"
+
 namespace {
 [[noreturn]] void Fail(sqlite3* database, std::string_view what) {
     throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(database));
@@ -57,15 +59,16 @@ std::int64_t SqliteStatement::NumberColumn(int column) const {
     return sqlite3_column_int64(statement_, column);
 }
 
-SqliteDatabase::SqliteDatabase(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &database_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+SqliteDatabase::SqliteDatabase(const std::string& path, Access access) {
+    const int flags = access == Access::kReadOnly ? SQLITE_OPEN_READONLY
+                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path.c_str(), &database_, flags, nullptr) != SQLITE_OK) {
         const std::string message = "cannot open database " + path + ": " +
                                     (database_ ? sqlite3_errmsg(database_) : "out of memory");
         sqlite3_close(database_);
         throw std::runtime_error(message);
     }
-    sqlite3_busy_timeout(database_, 2000);
+    sqlite3_busy_timeout(database_, static_cast<int>(kStoreLockTimeout.count()));
 }
 
 SqliteDatabase::~SqliteDatabase() {

@@ -30,7 +30,10 @@ class SqliteStatement {
 // One open database file; every failure throws std::runtime_error with SQLite's message.
 class SqliteDatabase {
   public:
-    explicit SqliteDatabase(const std::string& path);
+    enum class Access { kReadWrite, kReadOnly };
+
+    // Read-write creates the file when it is missing.
+    explicit SqliteDatabase(const std::string& path, Access access = Access::kReadWrite);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;

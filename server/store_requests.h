@@ -14,8 +14,8 @@ class StoreRequests {
     StoreRequests(SessionTable& sessions, StoreThread& thread)
         : sessions_(sessions), thread_(thread) {}
 
-    // task and job(AccountStore&) as for StoreThread::Run; done(ChatSession&, std::optional of
-    // the job's value).
+    // task and job(AccountReads&) or job(AccountStore&) as for StoreThread::Run; done(ChatSession&,
+    // std::optional of the job's value).
     template <typename Job, typename Done>
     void Run(ClientId id, const std::string& task, Job job, Done done) {
         sessions_.Find(id)->link->PauseInput();

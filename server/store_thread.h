@@ -2,36 +2,48 @@
 
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
+#include <chrono>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "server/account_store.h"
 #include "server/server_log.h"
+#include "server/store_lane.h"
 
-// The database's own thread, so that no write (and no wait for a lock another process holds)
-// stalls the event loop. Jobs run there one after another in the order they were queued; the
-// answer of each runs back on the event loop, after the job's writes have committed.
+// The database's own threads, so that no write (and no wait for a lock another process holds)
+// stalls the event loop. A job that takes AccountReads& only reads and runs on a reader, so a
+// log-on never waits behind a write; a job that takes AccountStore& runs on a writer. The
+// answer of each job runs back on the event loop, after the job's writes have committed.
 class StoreThread {
   public:
-    StoreThread(asio::io_context& loop, AccountStore& store)
-        : loop_(loop), store_(store), thread_(1) {}
-    // Runs the jobs still queued, then ends the thread.
-    ~StoreThread() { thread_.join(); }
+    StoreThread(asio::io_context& loop, StoreConnections connections)
+        : loop_(loop),
+          writers_(std::move(connections.writers)),
+          readers_(std::move(connections.readers)) {}
     StoreThread(const StoreThread&) = delete;
     StoreThread& operator=(const StoreThread&) = delete;
 
-    // job(AccountStore&) runs on the store thread and returns a value; done(std::optional of
-    // that value) runs on the event loop, with no value when the job failed. The log then says
-    // which task (as in "cannot " + task) failed and why.
+    // job(AccountReads&) or job(AccountStore&) runs on a store thread and returns a value;
+    // done(std::optional of that value) runs on the event loop, with no value when the job
+    // failed. The log then says which task (as in "cannot " + task) failed and why. A write
+    // that has waited longer than kStoreLockTimeout for a free writer fails without running.
     template <typename Job, typename Done>
     void Run(std::string task, Job job, Done done) {
-        asio::post(thread_, [this, task = std::move(task), job = std::move(job),
-                             done = std::move(done)]() mutable {
-            auto result = Attempt(task, job);
+        constexpr bool readsOnly = std::is_invocable_v<Job&, AccountReads&>;
+        StoreLane& lane = readsOnly && !readers_.empty() ? readers_ : writers_;
+        const auto queued = std::chrono::steady_clock::now();
+        lane.Post([this, queued, task = std::move(task), job = std::move(job),
+                   done = std::move(done)](AccountStore& store) mutable {
+            auto result = Attempt(task, store, [&](AccountStore& connection) {
+                if (!readsOnly && std::chrono::steady_clock::now() - queued > kStoreLockTimeout) {
+                    throw std::runtime_error("waited too long behind other writes");
+                }
+                return job(connection);
+            });
             asio::post(loop_, [done = std::move(done), result = std::move(result)]() mutable {
                 done(std::move(result));
             });
@@ -40,10 +52,10 @@ class StoreThread {
 
   private:
     template <typename Job>
-    auto Attempt(const std::string& task, Job& job)
+    static auto Attempt(const std::string& task, AccountStore& store, Job job)
         -> std::optional<std::invoke_result_t<Job&, AccountStore&>> {
         try {
-            return job(store_);
+            return job(store);
         } catch (const std::exception& error) {
             LogEvent("database: cannot " + task + ": " + error.what());
             return std::nullopt;
@@ -51,6 +63,7 @@ class StoreThread {
     }
 
     asio::io_context& loop_;
-    AccountStore& store_;
-    asio::thread_pool thread_;
+    // Declared last, so their threads finish the queued jobs before anything else goes.
+    StoreLane writers_;
+    StoreLane readers_;
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "server_fixture.h"
+#include "throwaway_postgres.h"
 
 namespace {
 
@@ -29,6 +30,13 @@ StoredAccount ReadStoredAccount(const QString& databasePath, const std::string& 
     return account;
 }
 
+StoredAccount ReadStoredAccount(const std::string& databaseUrl, const std::string& name) {
+    PgSession database(databaseUrl);
+    const std::string where = " FROM accounts WHERE name = '" + name + "'";
+    return {database.Value("SELECT password_hash" + where),
+            database.Value("SELECT convert_from(email, 'UTF8')" + where)};
+}
+
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -40,7 +48,8 @@ TEST_F(TovrinTest, SignUpStoresOnlyASaltedHashAndTheAccountLogsOn) {
     const std::string password = "Secret-Horse-42";
     ASSERT_TRUE(SignUp(server_->port(), "ann", password));
 
-    const auto stored = ReadStoredAccount(server_->databasePath(), "ann");
+    const auto stored = OnSqlite() ? ReadStoredAccount(server_->databasePath(), "ann")
+                                   : ReadStoredAccount(server_->databaseUrl(), "ann");
     EXPECT_EQ(stored.passwordHash.rfind("$argon2id$", 0), 0u);
     EXPECT_EQ(stored.email, "ann@example.org");
     auto client = Connect();
@@ -162,6 +171,9 @@ TEST_F(TovrinTest, AccountsSurviveACleanShutdownAndRestart) {
 }
 
 TEST_F(TovrinTest, RefusesADatabaseWithANewerSchema) {
+    if (!OnSqlite()) {
+        GTEST_SKIP() << "writes the SQLite file; the PostgreSQL case is in store_backends_test";
+    }
     QTemporaryDir folder;
     const QString path = folder.filePath("newer.sqlite");
     sqlite3* database = nullptr;

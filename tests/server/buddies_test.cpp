@@ -69,6 +69,8 @@ TEST_F(TovrinTest, PresenceFollowsTheLatestBuddiesOfEachSession) {
     // The stored buddy is loaded at each log-on; a session that ended watches no more.
     ann = LoggedOn("ann");
     bob->Send("10#@&#ann");
+    // Answered once stored: log-ons read beside writes, so one that came sooner could miss it.
+    EXPECT_EQ(bob->Next(), "101#@&#ann");
     ann->Drain();
     bob = LoggedOn("bob");
     bob = LoggedOn("bob");

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include "server_fixture.h"
+#include "throwaway_postgres.h"
 
 namespace {
 struct StoredComplaint {
@@ -25,6 +26,22 @@ std::vector<StoredComplaint> ReadComplaints(const QString& databasePath) {
     sqlite3_finalize(query);
     sqlite3_close(database);
     return complaints;
+}
+
+std::vector<StoredComplaint> ReadComplaints(const std::string& databaseUrl) {
+    std::vector<StoredComplaint> complaints;
+    for (const auto& row :
+         PgSession(databaseUrl)
+             .Rows("SELECT nudism::int, profoundnity::int, convert_from(text, 'UTF8') "
+                   "FROM complaints ORDER BY id")) {
+        complaints.push_back({std::stoi(row[0]), std::stoi(row[1]), row[2]});
+    }
+    return complaints;
+}
+
+std::vector<StoredComplaint> ReadComplaints(const TovrinProcess& server) {
+    return TovrinProcess::OnPostgres() ? ReadComplaints(server.databaseUrl())
+                                       : ReadComplaints(server.databasePath());
 }
 
 // Turns the server's database back into its first schema, which let a complainer file any
@@ -69,7 +86,7 @@ TEST_F(TovrinTest, ThreeDistinctComplainersBanTheAccused) {
     EXPECT_EQ(returning->LogOn("eve", "pw-eve"), std::vector<std::string>{"1007"});
     EXPECT_TRUE(returning->WaitForClose());
 
-    EXPECT_EQ(ReadComplaints(server_->databasePath()),
+    EXPECT_EQ(ReadComplaints(*server_),
               (std::vector<StoredComplaint>{{0, 0, "again"}, {1, 1, "rude#@&#words"}, {0, 1, ""}}));
 }
 
@@ -80,7 +97,7 @@ TEST_F(TovrinTest, AComplainerKeepsOneCappedComplaintPerAccused) {
         ann->Send("1001#@&#nudism#@&#" + std::string(10000, filler) + "#@&#EVE");
         EXPECT_EQ(eve->Next(), "2000#@&#1");
     }
-    EXPECT_EQ(ReadComplaints(server_->databasePath()),
+    EXPECT_EQ(ReadComplaints(*server_),
               (std::vector<StoredComplaint>{{1, 0, std::string(4096, 'b')}}));
 }
 
@@ -89,10 +106,13 @@ TEST_F(TovrinTest, ComplaintsAgainstUnknownNamesAreIgnored) {
     ann->Send("1001#@&#nudism#@&##@&#NOBODY");
     ann->Send("1001#@&#EVE");
     EXPECT_TRUE(ann->Drain().empty());
-    EXPECT_TRUE(ReadComplaints(server_->databasePath()).empty());
+    EXPECT_TRUE(ReadComplaints(*server_).empty());
 }
 
 TEST_F(TovrinTest, UpgradingTheDatabaseKeepsEachComplainersLatestComplaint) {
+    if (!OnSqlite()) {
+        GTEST_SKIP() << "upgrades a SQLite file of the first schema";
+    }
     QTemporaryDir keep;
     const QString kept = keep.filePath("kept.sqlite");
     server_ = std::make_unique<TovrinProcess>(QStringList{}, kept);

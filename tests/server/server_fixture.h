@@ -15,6 +15,9 @@ class TovrinTest : public ::testing::Test {
 
     void SetUp() override { StartServer({}); }
 
+    // For a test that looks into the SQLite file or works its locks.
+    static bool OnSqlite() { return !TovrinProcess::OnPostgres(); }
+
     void StartServer(const QStringList& arguments) {
         server_ = std::make_unique<TovrinProcess>(arguments);
         ASSERT_TRUE(server_->Start()) << server_->log().toStdString();

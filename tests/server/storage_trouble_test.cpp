@@ -51,6 +51,10 @@ std::string SignUpAnswer(quint16 port, const std::string& name) {
 }  // namespace
 
 TEST_F(TovrinTest, AFailedWriteRefusesOnlyThatRequestAndWritesWorkOnceThereIsSpace) {
+    if (!OnSqlite()) {
+        GTEST_SKIP()
+            << "fills the SQLite file's disk; PostgreSQL's outages are in store_backends_test";
+    }
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     SeatInRoom(*ann, *bob, "bob", "Lounge");
@@ -74,6 +78,9 @@ TEST_F(TovrinTest, AFailedWriteRefusesOnlyThatRequestAndWritesWorkOnceThereIsSpa
 }
 
 TEST_F(TovrinTest, AWriteWaitingForALockHeldElsewhereHoldsUpNoOneElse) {
+    if (!OnSqlite()) {
+        GTEST_SKIP() << "locks the SQLite file; PostgreSQL's locks are in store_backends_test";
+    }
     auto ann = LoggedOn("ann");
     auto bob = LoggedOn("bob");
     SeatInRoom(*ann, *bob, "bob", "Lounge");

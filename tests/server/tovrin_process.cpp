@@ -1,15 +1,42 @@
 #include "tovrin_process.h"
 
+#include "throwaway_postgres.h"
+
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
-TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& databasePath)
+namespace {
+std::string DatabaseNameFor(const QString& path) {
+    return "t_" + QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5)
+                      .toHex()
+                      .left(16)
+                      .toStdString();
+}
+}  // namespace
+
+bool TovrinProcess::OnPostgres() {
+    return qgetenv("TOVRIN_TEST_BACKEND") == "postgres";
+}
+
+TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& databasePath,
+                             Backend backend)
     : databasePath_(databasePath.isEmpty() ? folder_.filePath("tovrin.sqlite") : databasePath) {
     arguments_ << "--listen"
                << "127.0.0.1"
                << "--port"
-               << "0"
-               << "--database" << databasePath_ << "--password-hash-cost"
+               << "0";
+    if (OnPostgres() && backend == Backend::kFromEnvironment) {
+        auto& postgres = ThrowawayPostgres::Shared();
+        if (!postgres.running()) {
+            postgres.Start();
+        }
+        databaseUrl_ = postgres.Url(DatabaseNameFor(databasePath_));
+        arguments_ << "--database-url" << QString::fromStdString(databaseUrl_);
+    } else {
+        arguments_ << "--database" << databasePath_;
+    }
+    arguments_ << "--password-hash-cost"
                << "minimal" << extraArguments;
     process_.setReadChannel(QProcess::StandardError);
 }

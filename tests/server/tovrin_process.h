@@ -5,13 +5,20 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <csignal>
+#include <string>
 
 // The real server as a child process on 127.0.0.1 and a port the system chooses, with its
-// database in a temporary folder (or a given file, to restart on the same data).
+// database in a temporary folder (or a given file, to restart on the same data). When the
+// environment's TOVRIN_TEST_BACKEND is "postgres", the database is instead one of the test's
+// throwaway PostgreSQL, named after that file.
 class TovrinProcess {
   public:
-    explicit TovrinProcess(const QStringList& extraArguments = {},
-                           const QString& databasePath = {});
+    static bool OnPostgres();
+
+    enum class Backend { kFromEnvironment, kSqlite };
+
+    explicit TovrinProcess(const QStringList& extraArguments = {}, const QString& databasePath = {},
+                           Backend backend = Backend::kFromEnvironment);
     ~TovrinProcess();
 
     // False when the server did not report a listening port within the time.
@@ -22,6 +29,8 @@ class TovrinProcess {
     quint16 port() const { return port_; }
     qint64 pid() const { return process_.processId(); }
     const QString& databasePath() const { return databasePath_; }
+    // The PostgreSQL database's URL, empty on SQLite.
+    const std::string& databaseUrl() const { return databaseUrl_; }
     // Everything the server wrote to stderr so far.
     QByteArray log();
     // True once the log holds the text, false when it did not come within the time.
@@ -30,6 +39,7 @@ class TovrinProcess {
   private:
     QTemporaryDir folder_;
     QString databasePath_;
+    std::string databaseUrl_;
     QStringList arguments_;
     QProcess process_;
     QByteArray log_;

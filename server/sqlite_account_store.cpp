@@ -1,4 +1,4 @@
-#include "server/account_store.h"
+#include "server/sqlite_account_store.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -49,7 +49,7 @@ std::int64_t SecondsNow() {
 
 }  // namespace
 
-AccountStore::AccountStore(const std::string& path) : database_(path) {
+SqliteAccountStore::SqliteAccountStore(const std::string& path) : database_(path) {
     // In WAL mode NORMAL syncs at checkpoints, not at every commit: a power cut may lose the
     // last commits but never corrupts the file, and a log-on that creates an account no
     // longer waits for the disk.
@@ -58,17 +58,17 @@ AccountStore::AccountStore(const std::string& path) : database_(path) {
     Migrate();
 }
 
-std::int64_t AccountStore::SchemaVersion() {
+std::int64_t SqliteAccountStore::SchemaVersion() {
     auto version = database_.Prepare("PRAGMA user_version");
     version.Step();
     return version.NumberColumn(0);
 }
 
-void AccountStore::Migrate() {
+void SqliteAccountStore::Migrate() {
     const auto current = SchemaVersion();
     if (current > kSchemaVersion) {
-        throw std::runtime_error("the database has schema version " + std::to_string(current) +
-                                 ", newer than this server's " + std::to_string(kSchemaVersion));
+        throw NewerSchemaError("the database has schema version " + std::to_string(current) +
+                               ", newer than this server's " + std::to_string(kSchemaVersion));
     }
     if (current < 1) {
         database_.Execute("BEGIN; " + std::string(kSchemaVersion1) + " COMMIT;");
@@ -78,7 +78,7 @@ void AccountStore::Migrate() {
     }
 }
 
-std::optional<Account> AccountStore::Find(std::string_view name) {
+std::optional<Account> SqliteAccountStore::Find(std::string_view name) {
     auto query =
         database_.Prepare("SELECT id, name, password_hash, banned FROM accounts WHERE name = ?");
     query.Bind(1, name);
@@ -89,8 +89,8 @@ std::optional<Account> AccountStore::Find(std::string_view name) {
                    query.NumberColumn(3) != 0};
 }
 
-bool AccountStore::Create(std::string_view name, std::string_view passwordHash,
-                          std::string_view email) {
+bool SqliteAccountStore::Create(std::string_view name, std::string_view passwordHash,
+                                std::string_view email) {
     auto insert = database_.Prepare(
         "INSERT INTO accounts (name, password_hash, email, created_at) VALUES (?, ?, ?, ?) "
         "ON CONFLICT (name) DO NOTHING");
@@ -99,23 +99,23 @@ bool AccountStore::Create(std::string_view name, std::string_view passwordHash,
     return database_.changes() == 1;
 }
 
-void AccountStore::Ban(std::int64_t accountId) {
+void SqliteAccountStore::Ban(std::int64_t accountId) {
     auto update = database_.Prepare("UPDATE accounts SET banned = 1 WHERE id = ?");
     update.Bind(1, accountId).Step();
 }
 
-void AccountStore::AddBuddy(std::int64_t ownerId, std::int64_t buddyId) {
+void SqliteAccountStore::AddBuddy(std::int64_t ownerId, std::int64_t buddyId) {
     auto insert = database_.Prepare(
         "INSERT INTO buddies (owner_id, buddy_id) VALUES (?, ?) ON CONFLICT DO NOTHING");
     insert.Bind(1, ownerId).Bind(2, buddyId).Step();
 }
 
-void AccountStore::RemoveBuddy(std::int64_t ownerId, std::int64_t buddyId) {
+void SqliteAccountStore::RemoveBuddy(std::int64_t ownerId, std::int64_t buddyId) {
     auto remove = database_.Prepare("DELETE FROM buddies WHERE owner_id = ? AND buddy_id = ?");
     remove.Bind(1, ownerId).Bind(2, buddyId).Step();
 }
 
-std::vector<std::string> AccountStore::BuddyNamesOf(std::int64_t ownerId) {
+std::vector<std::string> SqliteAccountStore::BuddyNamesOf(std::int64_t ownerId) {
     auto query = database_.Prepare(
         "SELECT accounts.name FROM buddies JOIN accounts ON accounts.id = buddies.buddy_id "
         "WHERE buddies.owner_id = ? ORDER BY accounts.name");
@@ -127,7 +127,7 @@ std::vector<std::string> AccountStore::BuddyNamesOf(std::int64_t ownerId) {
     return names;
 }
 
-int AccountStore::File(const Complaint& complaint) {
+int SqliteAccountStore::File(const Complaint& complaint) {
     auto insert = database_.Prepare(
         "INSERT INTO complaints (complainer_id, accused_id, nudism, profoundnity, text, "
         "filed_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (accused_id, complainer_id) DO UPDATE "
@@ -144,4 +144,13 @@ int AccountStore::File(const Complaint& complaint) {
         "SELECT COUNT(DISTINCT complainer_id) FROM complaints WHERE accused_id = ?");
     count.Bind(1, complaint.accusedId).Step();
     return static_cast<int>(count.NumberColumn(0));
+}
+
+StoreConnections OpenSqliteStore(const std::string& path) {
+    StoreConnections connections;
+    connections.writers.push_back(std::make_unique<SqliteAccountStore>(path));
+    if (path != ":memory:") {
+        connections.readers.push_back(std::make_unique<SqliteAccountStore>(path));
+    }
+    return connections;
 }
