@@ -5,6 +5,7 @@
 #include <QDBusPendingReply>
 #include <QStringList>
 #include <QVariantMap>
+#include <utility>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
@@ -32,34 +33,58 @@ QDBusMessage Call(const QString& method) {
 DesktopNotifications::DesktopNotifications(std::optional<QDBusConnection> bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {}
 
-// Whether the service reads markup is asked each time, so a service started or replaced
-// during the run is read right.
 void DesktopNotifications::Show(const QString& summary, const QString& body) {
-    if (!Bus().isConnected()) {
+    if (onItsWay_) {
+        waiting_ = Texts{summary, body};
         return;
     }
-    auto* watcher =
-        new QDBusPendingCallWatcher(Bus().asyncCall(Call(QStringLiteral("GetCapabilities"))), this);
-    QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, watcher, [this, watcher, summary, body] {
-            watcher->deleteLater();
-            const QDBusPendingReply<QStringList> capabilities = *watcher;
-            if (capabilities.isError()) {
-                return;
-            }
-            const bool readsMarkup = capabilities.value().contains(QStringLiteral("body-markup"));
-            Notify(summary, readsMarkup ? EscapeMarkup(body) : body);
-        });
+    if (Bus().isConnected()) {
+        AskCapabilities({summary, body});
+    }
 }
 
-void DesktopNotifications::Notify(const QString& summary, const QString& body) {
+// Whether the service reads markup is asked each time, so a service started or replaced
+// during the run is read right.
+void DesktopNotifications::AskCapabilities(const Texts& texts) {
+    onItsWay_ = true;
+    auto* watcher =
+        new QDBusPendingCallWatcher(Bus().asyncCall(Call(QStringLiteral("GetCapabilities"))), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, texts] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QStringList> capabilities = *watcher;
+        if (capabilities.isError()) {
+            SendWaiting();
+            return;
+        }
+        const bool readsMarkup = capabilities.value().contains(QStringLiteral("body-markup"));
+        Notify({texts.summary, readsMarkup ? EscapeMarkup(texts.body) : texts.body});
+    });
+}
+
+void DesktopNotifications::Notify(const Texts& texts) {
     QDBusMessage notify = Call(QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopEntry},
                             {QStringLiteral("category"), QStringLiteral("im.received")},
                             {QStringLiteral("suppress-sound"), true}};
-    notify << kProgramName << uint(0) << kDesktopEntry << summary << body << QStringList() << hints
-           << kDefaultExpiry;
-    Bus().call(notify, QDBus::NoBlock);
+    notify << kProgramName << shownId_ << kDesktopEntry << texts.summary << texts.body
+           << QStringList() << hints << kDefaultExpiry;
+    auto* watcher = new QDBusPendingCallWatcher(Bus().asyncCall(notify), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QDBusPendingReply<uint> shown = *watcher;
+        if (!shown.isError()) {
+            shownId_ = shown.value();
+        }
+        SendWaiting();
+    });
+}
+
+void DesktopNotifications::SendWaiting() {
+    onItsWay_ = false;
+    if (waiting_) {
+        const Texts next = *std::exchange(waiting_, std::nullopt);
+        Show(next.summary, next.body);
+    }
 }
 
 QDBusConnection& DesktopNotifications::Bus() {

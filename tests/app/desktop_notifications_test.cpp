@@ -45,4 +45,28 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkupCase{{QStringLiteral("body")},
                                  QStringLiteral("<b>bob</b>==>fish & chips")}));
 
+// A burst shows its first notification and then its last in the first one's place.
+TEST(DesktopNotificationsBurst, ShowsTheNewestInPlaceOfTheOneBefore) {
+    PrivateSessionBus bus;
+    if (bus.address().isEmpty()) {
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    }
+    RecordingNotificationService service({QStringLiteral("body")});
+    ASSERT_TRUE(service.Register(bus.Connect(QStringLiteral("service"))));
+    DesktopNotifications notifications(bus.Connect(QStringLiteral("client")));
+
+    for (const QString& body : {QStringLiteral("first"), QStringLiteral("second"),
+                                QStringLiteral("third"), QStringLiteral("last")}) {
+        notifications.Show(QStringLiteral("Lounge"), body);
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.notifications().size() >= 2; }, 10000));
+    QTest::qWait(200);
+    ASSERT_EQ(service.notifications().size(), 2);
+    EXPECT_EQ(service.notifications().at(0).body, QStringLiteral("first"));
+    EXPECT_EQ(service.notifications().at(0).replacesId, 0u);
+    EXPECT_EQ(service.notifications().at(1).body, QStringLiteral("last"));
+    EXPECT_EQ(service.notifications().at(1).replacesId, 1u);
+}
+
 }  // namespace

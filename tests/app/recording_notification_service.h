@@ -55,6 +55,7 @@ class RecordingNotificationService : public QObject {
   public:
     struct Notification {
         QString appName;
+        uint replacesId;
         QString summary;
         QString body;
         QVariantMap hints;
@@ -74,9 +75,9 @@ class RecordingNotificationService : public QObject {
   public slots:
     QStringList GetCapabilities() { return capabilities_; }
 
-    uint Notify(const QString& appName, uint, const QString&, const QString& summary,
+    uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary,
                 const QString& body, const QStringList&, const QVariantMap& hints, int) {
-        notifications_.append({appName, summary, body, hints});
+        notifications_.append({appName, replacesId, summary, body, hints});
         return uint(notifications_.size());
     }
 
