@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QImage>
 #include <QObject>
 #include <QUrl>
@@ -11,14 +12,16 @@
 class CamPlayer : public QObject {
     Q_OBJECT
   public:
-    // Starts fetching and playing the stream. A stream that cannot be opened or ends leaves
-    // the player stopped and shows nothing.
-    virtual void Play(const QUrl& stream) = 0;
+    // Starts fetching and playing the stream, connecting from the local address unless it is
+    // null. A stream that cannot be opened, ends or breaks the player's bounds leaves the
+    // player stopped and is reported through streamEnded.
+    virtual void Play(const QUrl& stream, const QHostAddress& localAddress) = 0;
     virtual void Stop() = 0;
     virtual bool IsStopped() const = 0;
 
   signals:
     void frameReady(const QImage& frame);
+    void streamEnded();
 };
 
 // Whether a camera's sound is played: the user's own camera is muted.

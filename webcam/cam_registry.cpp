@@ -63,12 +63,14 @@ void CamRegistry::OpenRemoteCam(const QString& streamAddress, const QString& nam
     window->show();
     cellFlags_[position] = true;
     RepaintCamColumn();
-    window->PlayStream(streamAddress, settings_.camStreamPort());
+    window->PlayStream(streamAddress, settings_.camStreamPort(), settings_.localAddress());
     camWindows_.push_back(std::move(window));
 }
 
 // The own camera is never entered among the remote ones and stays until the program ends;
-// opening it again replaces its window.
+// opening it again replaces its window. It connects from no particular local address: the
+// own broadcast admits this machine by its loopback address in every room, while the
+// LocalAddress is admitted only as a member of the current room.
 void CamRegistry::OpenOwnCam(const QString& streamAddress) {
     cellFlags_[kOwnCamCell] = true;
     RepaintCamColumn();
@@ -80,7 +82,7 @@ void CamRegistry::OpenOwnCam(const QString& streamAddress) {
     ownCam_ = std::make_unique<CCamWnd>(std::move(player), pacer_, &camColumn_);
     ownCam_->setGeometry(CamCellRect(kOwnCamCell));
     ownCam_->show();
-    ownCam_->PlayStream(streamAddress, settings_.camStreamPort());
+    ownCam_->PlayStream(streamAddress, settings_.camStreamPort(), QString());
 }
 
 // The later windows each move one position and one cell down.

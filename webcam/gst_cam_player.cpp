@@ -1,15 +1,26 @@
 #include "webcam/gst_cam_player.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include "webcam/cam_grid_geometry.h"
+#include "webcam/vp8_picture_size.h"
+
 namespace {
-// Pictures arrive as 32-bit BGRx with square pixels, which QImage takes as RGB32.
-constexpr const char* kPictureBranch =
-    "queue ! vp8dec ! videoconvert ! videoscale ! "
-    "video/x-raw,format=BGRx,pixel-aspect-ratio=1/1 ! "
-    "appsink name=frames max-buffers=2 drop=true sync=true";
+// Pictures are scaled down, never up, to fit the largest cell before they are converted to
+// 32-bit BGRx with square pixels, which QImage takes as RGB32.
+QByteArray PictureBranch() {
+    const QSize cell = CamCellRect(kOwnCamCell).size();
+    return QStringLiteral(
+               "queue ! vp8dec name=decoder ! videoscale ! videoconvert ! "
+               "video/x-raw,format=BGRx,pixel-aspect-ratio=1/1,width=[1,%1],height=[1,%2] ! "
+               "appsink name=frames max-buffers=2 drop=true sync=true")
+        .arg(cell.width())
+        .arg(cell.height())
+        .toUtf8();
+}
 constexpr const char* kPlayedSoundBranch =
     "queue ! opusdec ! audioconvert ! audioresample ! autoaudiosink";
 constexpr const char* kMutedSoundBranch = "queue ! fakesink sync=false";
@@ -37,6 +48,18 @@ GstElement* AddTo(GstElement* bin, GstElement* element) {
     return element;
 }
 
+// The stream arrives as bytes of live WebM, so the demuxer needs no type finding.
+GstElement* MakeSource() {
+    GstElement* source = gst_element_factory_make("appsrc", nullptr);
+    if (source) {
+        GstCaps* caps = gst_caps_new_empty_simple("video/webm");
+        g_object_set(source, "caps", caps, "format", GST_FORMAT_BYTES, "is-live", TRUE, "max-bytes",
+                     guint64(GstCamPlayer::kQueuedBytes), nullptr);
+        gst_caps_unref(caps);
+    }
+    return source;
+}
+
 bool IsOfKind(GstPad* pad, const char* mediaType) {
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps) {
@@ -57,6 +80,17 @@ void LinkToBranch(GstPad* pad, GstElement* branch) {
     gst_object_unref(sink);
 }
 
+bool IsOversizedPicture(GstBuffer* buffer) {
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return false;
+    }
+    const std::optional<QSize> size = Vp8KeyFramePictureSize(map.data, map.size);
+    gst_buffer_unmap(buffer, &map);
+    return size && (size->width() > GstCamPlayer::kMaxPictureSide ||
+                    size->height() > GstCamPlayer::kMaxPictureSide);
+}
+
 }  // namespace
 
 std::unique_ptr<CamPlayer> GstCamPlayer::Create(CamSound sound) {
@@ -64,9 +98,9 @@ std::unique_ptr<CamPlayer> GstCamPlayer::Create(CamSound sound) {
         return nullptr;
     }
     GstElement* pipeline = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
-    GstElement* source = AddTo(pipeline, gst_element_factory_make("souphttpsrc", nullptr));
+    GstElement* source = AddTo(pipeline, MakeSource());
     GstElement* demuxer = AddTo(pipeline, gst_element_factory_make("matroskademux", nullptr));
-    GstElement* pictures = AddTo(pipeline, MakeBranch(kPictureBranch));
+    GstElement* pictures = AddTo(pipeline, MakeBranch(PictureBranch().constData()));
     GstElement* soundBranch =
         MakeBranch(sound == CamSound::Played ? kPlayedSoundBranch : kMutedSoundBranch);
     if (!source || !demuxer || !pictures || !soundBranch || !gst_element_link(source, demuxer)) {
@@ -83,18 +117,42 @@ std::unique_ptr<CamPlayer> GstCamPlayer::Create(CamSound sound) {
 GstCamPlayer::GstCamPlayer(GstElement* pipeline, GstElement* source, GstElement* demuxer,
                            GstElement* pictures, GstElement* sound)
     : pipeline_(pipeline), source_(source), pictures_(pictures), sound_(sound) {
+    connect(&reader_, &CamStreamReader::readable, this, &GstCamPlayer::FeedDemuxer);
+    connect(&reader_, &CamStreamReader::ended, this, &GstCamPlayer::EndStream);
+
+    GstAppSrcCallbacks sourceCallbacks{};
+    sourceCallbacks.need_data = [](GstAppSrc*, guint, gpointer self) {
+        static_cast<GstCamPlayer*>(self)->OnSourceNeedsData();
+    };
+    gst_app_src_set_callbacks(GST_APP_SRC(source_), &sourceCallbacks, this, nullptr);
+
     g_signal_connect(demuxer, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
                          static_cast<GstCamPlayer*>(self)->LinkStream(pad);
                      }),
                      this);
 
+    GstElement* decoder = gst_bin_get_by_name(GST_BIN(pictures_), "decoder");
+    GstPad* compressed = gst_element_get_static_pad(decoder, "sink");
+    gst_pad_add_probe(
+        compressed, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+            if (!IsOversizedPicture(GST_PAD_PROBE_INFO_BUFFER(info))) {
+                return GST_PAD_PROBE_OK;
+            }
+            static_cast<GstCamPlayer*>(self)->EndStreamFromStreamingThread();
+            return GST_PAD_PROBE_DROP;
+        },
+        this, nullptr);
+    gst_object_unref(compressed);
+    gst_object_unref(decoder);
+
     GstElement* frames = gst_bin_get_by_name(GST_BIN(pictures_), "frames");
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = [](GstAppSink* sink, gpointer self) {
+    GstAppSinkCallbacks sinkCallbacks{};
+    sinkCallbacks.new_sample = [](GstAppSink* sink, gpointer self) {
         static_cast<GstCamPlayer*>(self)->PublishFrame(GST_ELEMENT(sink));
         return GST_FLOW_OK;
     };
-    gst_app_sink_set_callbacks(GST_APP_SINK(frames), &callbacks, this, nullptr);
+    gst_app_sink_set_callbacks(GST_APP_SINK(frames), &sinkCallbacks, this, nullptr);
     gst_object_unref(frames);
 
     GstBus* bus = gst_element_get_bus(pipeline_);
@@ -103,7 +161,7 @@ GstCamPlayer::GstCamPlayer(GstElement* pipeline, GstElement* source, GstElement*
         [](GstBus*, GstMessage* message, gpointer self) {
             const GstMessageType type = GST_MESSAGE_TYPE(message);
             if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
-                static_cast<GstCamPlayer*>(self)->StopAfterStreamEnded();
+                static_cast<GstCamPlayer*>(self)->EndStreamFromStreamingThread();
             }
             return GST_BUS_DROP;
         },
@@ -113,20 +171,62 @@ GstCamPlayer::GstCamPlayer(GstElement* pipeline, GstElement* source, GstElement*
 
 // Going to the null state waits for the streaming threads, so no callback outlives this.
 GstCamPlayer::~GstCamPlayer() {
+    reader_.Close();
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     gst_object_unref(pipeline_);
     gst_object_unref(sound_);
 }
 
-void GstCamPlayer::Play(const QUrl& stream) {
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    g_object_set(source_, "location", stream.toString().toUtf8().constData(), nullptr);
+void GstCamPlayer::Play(const QUrl& stream, const QHostAddress& localAddress) {
+    Stop();
+    bytesWithoutPicture_ = 0;
     playing_ = gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (playing_) {
+        reader_.Open(stream, localAddress);
+    }
 }
 
+// The null state drops what the source and the demuxer hold.
 void GstCamPlayer::Stop() {
+    reader_.Close();
+    waitingForRoom_ = false;
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     playing_ = false;
+}
+
+// Moves stream bytes from the reader into the source while the source has room; when it is
+// full, the reader holds the rest until the source asks for more.
+void GstCamPlayer::FeedDemuxer() {
+    while (playing_) {
+        const qint64 room =
+            kQueuedBytes - qint64(gst_app_src_get_current_level_bytes(GST_APP_SRC(source_)));
+        if (room <= 0) {
+            waitingForRoom_ = true;
+            if (gst_app_src_get_current_level_bytes(GST_APP_SRC(source_)) >=
+                guint64(kQueuedBytes)) {
+                return;
+            }
+            waitingForRoom_ = false;
+            continue;
+        }
+        const QByteArray bytes = reader_.Read(room);
+        if (bytes.isEmpty()) {
+            return;
+        }
+        if ((bytesWithoutPicture_ += bytes.size()) > kMaxBytesWithoutPicture) {
+            EndStream();
+            return;
+        }
+        gst_app_src_push_buffer(GST_APP_SRC(source_),
+                                gst_buffer_new_memdup(bytes.constData(), gsize(bytes.size())));
+    }
+}
+
+// Runs on a streaming thread when the source has run dry.
+void GstCamPlayer::OnSourceNeedsData() {
+    if (waitingForRoom_.exchange(false)) {
+        QMetaObject::invokeMethod(this, &GstCamPlayer::FeedDemuxer, Qt::QueuedConnection);
+    }
 }
 
 // Runs on a streaming thread as the demuxer finds each stream of the broadcast.
@@ -142,13 +242,14 @@ void GstCamPlayer::LinkStream(GstPad* pad) {
     }
 }
 
-// Runs on a streaming thread: the picture is copied out of the buffer, minding its stride,
-// and handed to the UI thread.
+// Runs on a streaming thread: the picture, already scaled to fit a cell, is copied out of
+// the buffer, minding its stride, and handed to the UI thread.
 void GstCamPlayer::PublishFrame(GstElement* sink) {
     GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
     if (!sample) {
         return;
     }
+    bytesWithoutPicture_ = 0;
     GstVideoInfo info;
     GstVideoFrame frame;
     if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
@@ -164,8 +265,15 @@ void GstCamPlayer::PublishFrame(GstElement* sink) {
     gst_sample_unref(sample);
 }
 
-// Runs on a streaming thread; the pipeline may only be stopped from the UI thread.
-void GstCamPlayer::StopAfterStreamEnded() {
-    QMetaObject::invokeMethod(
-        this, [this] { Stop(); }, Qt::QueuedConnection);
+void GstCamPlayer::EndStream() {
+    if (!playing_) {
+        return;
+    }
+    Stop();
+    emit streamEnded();
+}
+
+// The pipeline may only be stopped from the UI thread.
+void GstCamPlayer::EndStreamFromStreamingThread() {
+    QMetaObject::invokeMethod(this, &GstCamPlayer::EndStream, Qt::QueuedConnection);
 }

@@ -65,10 +65,15 @@ class OvaloClient {
 
     // The "Log_Off" command of the "&Connect" menu, with the menu's enabling rules applied.
     void LogOffFromTheMenu() {
+        ChooseFromTheMenu(QStringLiteral("&Connect"), QStringLiteral("Log_Off"));
+    }
+
+    // An entry of a menu of the menu bar, with the menu's enabling rules applied.
+    void ChooseFromTheMenu(const QString& menu, const QString& entry) {
         for (QAction* title : frame().menuBar()->actions()) {
-            if (title->text() == QStringLiteral("&Connect")) {
+            if (title->text() == menu) {
                 emit title->menu()->aboutToShow();
-                TriggerEntry(title->menu(), QStringLiteral("Log_Off"));
+                TriggerEntry(title->menu(), entry);
             }
         }
     }

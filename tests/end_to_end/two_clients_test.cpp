@@ -199,6 +199,49 @@ TEST_F(EndToEndTest, EachGridShowsTheOtherMembersCameraInCellOneAndItsOwnInCellZ
     EXPECT_TRUE(bob->boxes.boxes.empty());
 }
 
+bool IsLiveIn(const CCamWnd* window, Tint tint) {
+    return window->isLive() && TintOf(window) == tint;
+}
+
+// ann's broadcast stops and starts again, by the encoder commands and by a log-off and
+// log-on: her own cell and bob's cell of her camera show that it stopped, and follow it
+// when it is back.
+TEST_F(EndToEndTest, CellsFollowTheirBroadcastThroughItsRestarts) {
+    ASSERT_NO_FATAL_FAILURE(BobJoinsTheLobby());
+    const CCamWnd* annsOwn = ann->cams().ownCamWindow();
+    ASSERT_TRUE(Becomes([&] { return bob->cams().camCount(); }, 1));
+    const CCamWnd* annsAtBob = bob->cams().camWindows().at(0);
+    ASSERT_TRUE(Becomes([&] { return IsLiveIn(annsOwn, Tint::Red); }, true));
+    ASSERT_TRUE(Becomes([&] { return IsLiveIn(annsAtBob, Tint::Red); }, true));
+
+    ann->ChooseFromTheMenu(QStringLiteral("&Options"), QStringLiteral("S&top Encoder"));
+    EXPECT_TRUE(Becomes([&] { return annsOwn->isLive() || annsAtBob->isLive(); }, false));
+    ann->ChooseFromTheMenu(QStringLiteral("&Options"), QStringLiteral("&Start Encoder"));
+    EXPECT_TRUE(Becomes([&] { return IsLiveIn(annsOwn, Tint::Red); }, true));
+    EXPECT_TRUE(Becomes([&] { return IsLiveIn(annsAtBob, Tint::Red); }, true));
+
+    ann->LogOffFromTheMenu();
+    EXPECT_TRUE(Becomes([&] { return annsOwn->isLive(); }, false));
+    ASSERT_TRUE(ann->LogOn());
+    EXPECT_TRUE(Becomes([&] { return IsLiveIn(annsOwn, Tint::Red); }, true));
+    EXPECT_EQ(ann->boxes.texts(), QStringList{kJoinQuestion});
+}
+
+// After a room change only the new room's members may watch bob's broadcast; his own cell
+// still follows it when it restarts.
+TEST_F(EndToEndTest, TheOwnCellFollowsItsBroadcastAfterARoomChange) {
+    ASSERT_NO_FATAL_FAILURE(BobJoinsTheLobby());
+    bob->CreateRoom(QStringLiteral("Den"));
+    ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann"}));
+    const CCamWnd* bobsOwn = bob->cams().ownCamWindow();
+    ASSERT_TRUE(Becomes([&] { return IsLiveIn(bobsOwn, Tint::Blue); }, true));
+
+    bob->ChooseFromTheMenu(QStringLiteral("&Options"), QStringLiteral("S&top Encoder"));
+    EXPECT_TRUE(Becomes([&] { return bobsOwn->isLive(); }, false));
+    bob->ChooseFromTheMenu(QStringLiteral("&Options"), QStringLiteral("&Start Encoder"));
+    EXPECT_TRUE(Becomes([&] { return IsLiveIn(bobsOwn, Tint::Blue); }, true));
+}
+
 TEST_F(EndToEndTest, LogOffStopsTheBroadcastAndTheNextLogOnStartsIt) {
     ASSERT_TRUE(ann->LogOn());
     ASSERT_TRUE(Becomes([&] { return ann->encoderStatus(); }, "Encoding Status : Running"));

@@ -18,6 +18,7 @@ class HostileClient {
     ~HostileClient();
 
     bool ShowAndLogOn();
+    Settings& settings() { return wiring_->settings(); }
     QString history() const;
     // Lays out and draws the room chat history as it would be shown now.
     void DrawHistory() const;

@@ -12,6 +12,7 @@
 
 #include "tests/hostile/box_answerer.h"
 #include "tests/hostile/hostile_client.h"
+#include "tests/hostile/process_probes.h"
 #include "tests/support/fake_chat_server.h"
 #include "tests/support/qt_printers.h"
 
@@ -53,19 +54,6 @@ QByteArray Repeated(int count, const std::function<QByteArray(int)>& each) {
 
 QByteArray Number(int i) {
     return QByteArray::number(i);
-}
-
-long ResidentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    statm.open(QIODevice::ReadOnly);
-    const QList<QByteArray> pages = statm.readAll().split(' ');
-    return pages.size() > 1 ? pages[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
-quint16 ClosedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")));
-    return probe.serverPort();
 }
 
 // History lines whose sender leaves an explicit direction control open, so that it can

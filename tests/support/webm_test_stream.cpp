@@ -10,6 +10,8 @@ namespace {
 constexpr qsizetype kMaxRequest = 8192;
 const QByteArray kAnswer =
     "HTTP/1.0 200 OK\r\nContent-Type: video/webm\r\nCache-Control: no-cache\r\n\r\n";
+const QByteArray kRefusal =
+    "HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 QString PipelineDescription(const QString& videoSource, const QString& audioSource) {
     return videoSource +
@@ -57,12 +59,26 @@ WebmTestStream::~WebmTestStream() {
     }
 }
 
+void WebmTestStream::SetHeld(bool held) {
+    gst_element_set_state(pipeline_, held ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+}
+
+void WebmTestStream::DropViewers() {
+    for (int fd : viewers_) {
+        g_signal_emit_by_name(sink_, "remove", fd);
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+    viewers_.clear();
+}
+
 GstElement* WebmTestStream::element(const char* name) const {
     return pipeline_ ? gst_bin_get_by_name(GST_BIN(pipeline_), name) : nullptr;
 }
 
 // Reads the request up to its blank line, answers with the stream's headers and hands a
-// copy of the socket to the sink, which sends the stream header and then whole clusters.
+// copy of the socket to the sink, which sends the stream header and then whole clusters;
+// while refusing, answers 503 and closes.
 void WebmTestStream::OnNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -72,6 +88,12 @@ void WebmTestStream::OnNewConnection() {
                 return;
             }
             if (!socket->peek(kMaxRequest).contains("\r\n\r\n") || !pipeline_) {
+                return;
+            }
+            requesters_ << socket->peerAddress();
+            if (refusing_) {
+                socket->write(kRefusal);
+                socket->disconnectFromHost();
                 return;
             }
             const int fd = ::dup(int(socket->socketDescriptor()));

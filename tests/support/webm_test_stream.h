@@ -22,6 +22,16 @@ class WebmTestStream : public QObject {
     quint16 port() const { return server_.serverPort(); }
     // An element of the sources by its name, or null; the caller unrefs it.
     GstElement* element(const char* name) const;
+    // While refusing, every request is answered "503 Service Unavailable", as a broadcast
+    // that has not started yet answers.
+    void SetRefusing(bool refusing) { refusing_ = refusing; }
+    // Ends the stream of every viewer, as a broadcast that stops does.
+    void DropViewers();
+    // While held, the stream sends nothing and its viewers stay connected, as over a network
+    // that stalls.
+    void SetHeld(bool held);
+    // The address each request came from, in order.
+    QList<QHostAddress> requesters() const { return requesters_; }
 
   private:
     void OnNewConnection();
@@ -30,4 +40,6 @@ class WebmTestStream : public QObject {
     GstElement* pipeline_ = nullptr;
     GstElement* sink_ = nullptr;
     std::vector<int> viewers_;
+    bool refusing_ = false;
+    QList<QHostAddress> requesters_;
 };

@@ -69,6 +69,85 @@ TEST(CamStream, RemoteAndOwnCellsPaintTheServedPictures) {
     EXPECT_EQ(live.grid.camCount(), 0);
 }
 
+int CentreBrightness(CCamWnd* window) {
+    return qGray(window->grab().toImage().pixel(window->rect().center()));
+}
+
+bool BecomesLive(CCamWnd* window) {
+    return QTest::qWaitFor([&] { return window->isLive() && !window->frame().isNull(); },
+                           kStreamWaitMs);
+}
+
+TEST(CamStream, CellsThatAskBeforeTheStreamPlaysShowItOnceItPlays) {
+    WebmTestStream stream;
+    ASSERT_TRUE(stream.isServing());
+    stream.SetRefusing(true);
+    LiveColumn live;
+    live.settings.setValue(setting_keys::kCamStreamPort, stream.port());
+    live.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
+    live.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("ann"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.requesters().size() >= 2; }, kStreamWaitMs));
+
+    stream.SetRefusing(false);
+    for (CCamWnd* window : {live.grid.camWindows().at(0), live.grid.ownCamWindow()}) {
+        EXPECT_TRUE(BecomesLive(window));
+    }
+}
+
+TEST(CamStream, ACellWhoseStreamEndsShowsItAndFollowsTheStreamWhenItComesBack) {
+    WebmTestStream stream(QStringLiteral("videotestsrc is-live=true pattern=white"));
+    ASSERT_TRUE(stream.isServing());
+    LiveColumn live;
+    live.settings.setValue(setting_keys::kCamStreamPort, stream.port());
+    live.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
+    CCamWnd* window = live.grid.camWindows().at(0);
+    ASSERT_TRUE(BecomesLive(window));
+    EXPECT_GT(CentreBrightness(window), 200);
+
+    stream.SetRefusing(true);
+    stream.DropViewers();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isLive(); }, kStreamWaitMs));
+    EXPECT_FALSE(window->frame().isNull());
+    EXPECT_LT(CentreBrightness(window), 128);
+    const qsizetype requestsWhileDown = stream.requesters().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.requesters().size() > requestsWhileDown + 1; },
+                                kStreamWaitMs));
+
+    stream.SetRefusing(false);
+    EXPECT_TRUE(BecomesLive(window));
+    EXPECT_GT(CentreBrightness(window), 200);
+}
+
+TEST(CamStream, ACellWhoseStreamStallsAsksForItAgain) {
+    WebmTestStream stream;
+    ASSERT_TRUE(stream.isServing());
+    LiveColumn live;
+    live.settings.setValue(setting_keys::kCamStreamPort, stream.port());
+    live.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
+    CCamWnd* window = live.grid.camWindows().at(0);
+    ASSERT_TRUE(BecomesLive(window));
+
+    stream.SetHeld(true);
+    const qsizetype requestsBeforeTheStall = stream.requesters().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isLive(); }, 2 * CCamWnd::kStallMs));
+    stream.SetHeld(false);
+    EXPECT_TRUE(BecomesLive(window));
+    EXPECT_GT(stream.requesters().size(), requestsBeforeTheStall);
+}
+
+TEST(CamStream, ThePlayerConnectsFromTheLocalAddress) {
+    WebmTestStream stream;
+    ASSERT_TRUE(stream.isServing());
+    LiveColumn live;
+    live.settings.setValue(setting_keys::kCamStreamPort, stream.port());
+    live.settings.setValue(setting_keys::kLocalAddress, QStringLiteral("127.0.0.2"));
+    live.grid.OpenCamView(QStringLiteral("127.0.0.1"), QStringLiteral("bob"));
+
+    EXPECT_TRUE(BecomesLive(live.grid.camWindows().at(0)));
+    ASSERT_FALSE(stream.requesters().isEmpty());
+    EXPECT_EQ(stream.requesters().first(), QHostAddress(QStringLiteral("127.0.0.2")));
+}
+
 TEST(CamStream, AStreamThatCannotBeOpenedShowsNothingAndKeepsTheFrame) {
     LiveColumn live;
     live.settings.setValue(setting_keys::kCamStreamPort, ClosedPort());

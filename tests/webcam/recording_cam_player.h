@@ -17,7 +17,7 @@ class RecordingCamPlayer : public CamPlayer {
   public:
     RecordingCamPlayer(CamPlayerLog& log, CamSound sound) : log_(log), sound_(sound) {}
 
-    void Play(const QUrl& stream) override {
+    void Play(const QUrl& stream, const QHostAddress&) override {
         log_.played << stream.toString() + (sound_ == CamSound::Muted ? " muted" : "");
         stopped_ = false;
     }
