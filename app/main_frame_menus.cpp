@@ -11,6 +11,8 @@
 #include "session/settings.h"
 #include "web/external_browser.h"
 #include "web/web_browser_view.h"
+#include "webcam/cam_registry.h"
+#include "webcam/yarnlet_view.h"
 
 namespace {
 const QString kNoBrowserText =
@@ -86,6 +88,10 @@ void CMainFrame::CreateOptionsMenu() {
     AddGreyed(options, QStringLiteral("Lock Room Permanently"))
         ->setStatusTip(QStringLiteral("Disallow request from other users to join your room"));
     options->addAction(QStringLiteral("R&egister"), this, &CMainFrame::LaunchSignUp);
+    QAction* muteCams = options->addAction(QStringLiteral("&Mute All Cameras"));
+    muteCams->setCheckable(true);
+    connect(muteCams, &QAction::toggled, this,
+            [this](bool muted) { camView_->camRegistry().SetAllCamsMuted(muted); });
     connect(options, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
 }
 

@@ -15,7 +15,8 @@ void DrawCamOwnerName(QPainter& painter, const QRect& cell, const QString& name)
         return;
     }
     QString oneLine = name;
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '));
     const QFontMetrics metrics(painter.font());
     const int bandHeight = metrics.height() + 2 * kMargin;
     const QRect band(cell.left(), cell.bottom() + 1 - bandHeight, cell.width(), bandHeight);
