@@ -100,6 +100,6 @@ void Attention::NotifyIfWanted(const QString& body) const {
 }
 
 QString Attention::RoomName() const {
-    const auto& room = session_.room.name();
+    const auto& room = session_.room.room();
     return room ? TextFromWire(*room) : kNoRoomName;
 }

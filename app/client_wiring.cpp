@@ -7,6 +7,7 @@
 #include "app/desktop_notifications.h"
 #include "app/list_colours.h"
 #include "app/main_frame.h"
+#include "app/preferences_dlg.h"
 #include "app/yarnlet_doc.h"
 #include "chat/complaint_dialog.h"
 #include "chat/room_chat_dlg.h"
@@ -55,6 +56,14 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     actions.startEncoder = [this] { encoder_->StartBroadcast(); };
     actions.stopEncoder = [this] { encoder_->StopBroadcast(); };
     actions.configureEncoder = [this] { ConfigureEncoder(*settings_, *encoder_, frame_.get()); };
+    actions.preferences = [this] {
+        if (RunPreferencesDialog(
+                *settings_, paths_, *boxes_,
+                [this] { ConfigureEncoder(*settings_, *encoder_, frame_.get()); }, frame_.get())) {
+            frame_->ApplySettings();
+            ApplyColourTheme();
+        }
+    };
     actions.encoderRunState = [this] {
         return encoder_ ? encoder_->GetEncoderRunState() : EncoderRunState::Stopped;
     };
@@ -91,6 +100,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     });
     QObject::connect(connection_.get(), &ServerSession::connectionClosed, dispatcher_.get(),
                      &ServerDispatcher::OnConnectionClosed);
+    frame_->FollowConnection(*connection_, *dispatcher_);
     QObject::connect(membersPane_.get(), &CMembersPane::complaintRequested, frame_.get(),
                      [this](const QString& name) { PostComplaint(name, sender_, *boxes_); });
     document_ = std::make_unique<CYarnletDoc>(*connection_);

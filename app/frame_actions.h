@@ -17,6 +17,8 @@ struct FrameActions {
     std::function<void()> startEncoder;
     std::function<void()> stopEncoder;
     std::function<void()> configureEncoder;
+    // Options > Preferences...: the settings dialog; the frame applies the settings after it.
+    std::function<void()> preferences;
     // The encoder's run state for the enabling of its commands; empty: stopped.
     std::function<EncoderRunState()> encoderRunState;
 };

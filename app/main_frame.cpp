@@ -16,6 +16,11 @@
 #include "chat/room_chat_dlg.h"
 #include "panes/rooms_pane.h"
 #include "session/file_paths.h"
+#include "session/server_dispatcher.h"
+#include "session/server_session.h"
+#include "session/session_state.h"
+#include "session/settings.h"
+#include "session/wire_text.h"
 #include "web/web_browser_view.h"
 #include "webcam/cam_registry.h"
 #include "webcam/gst_cam_player.h"
@@ -57,6 +62,8 @@ CMainFrame::CMainFrame(const Settings& settings, const FilePaths& paths,
       signUp_(std::make_unique<SignUpLauncher>(*this, paths.signUpProgramCandidates())) {
     OnCreate();
     OnCreateClient(pages);
+    CreateKeyboardShortcuts();
+    ApplySettings();
     UpdateCommandStates();
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { TrackActiveView(now); });
@@ -137,6 +144,32 @@ void CMainFrame::SetNetworkStatus(const QString& text, int width) {
 
 void CMainFrame::SetEncoderStatus(const QString& text, int width) {
     SetPaneText(*encoderPane_, text, width);
+}
+
+void CMainFrame::ShowWhoAndWhere() {
+    QString text;
+    if (session_.online) {
+        const auto& room = session_.room.room();
+        text = room ? session_.userName + QStringLiteral(" in ") + TextFromWire(*room)
+                    : session_.userName;
+    }
+    whoAndWherePane_->setText(text);
+    whoAndWherePane_->setVisible(!text.isEmpty());
+}
+
+void CMainFrame::FollowConnection(const ServerSession& connection,
+                                  const ServerDispatcher& dispatcher) {
+    connect(&connection, &ServerSession::logOnSequenceEnded, this, &CMainFrame::ShowWhoAndWhere);
+    connect(&connection, &ServerSession::connectionClosed, this, &CMainFrame::ShowWhoAndWhere);
+    connect(&dispatcher, &ServerDispatcher::whereaboutsChanged, this, &CMainFrame::ShowWhoAndWhere);
+    connect(&connection, &ServerSession::reconnecting, roomChat_.get(),
+            &CRoomChatDlg::OnConnectionLost);
+    connect(&connection, &ServerSession::reconnected, roomChat_.get(),
+            &CRoomChatDlg::OnConnectionBack);
+}
+
+void CMainFrame::ApplySettings() {
+    roomChat_->SetShowTimes(settings_.showTimes());
 }
 
 void CMainFrame::ToggleWebAndCam() {

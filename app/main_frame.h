@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
@@ -25,6 +26,8 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class RoomsPane;
+class ServerDispatcher;
+class ServerSession;
 class Settings;
 class SignUpLauncher;
 struct SessionState;
@@ -59,6 +62,15 @@ class CMainFrame : public QMainWindow,
 
     void SetNetworkStatus(const QString& text, int width) override;
     void SetEncoderStatus(const QString& text, int width) override;
+    // The pane after the network and encoder panes: the user's name and room
+    // ("alice in Lounge", "alice"), hidden while offline.
+    void ShowWhoAndWhere();
+    // Keeps that pane up to date as the connection and the room change, and notes in the
+    // room chat history when a lost connection is being logged on again and when it is back.
+    void FollowConnection(const ServerSession& connection, const ServerDispatcher& dispatcher);
+    // Re-reads and applies the settings the window and its parts follow; run at creation
+    // and after the Preferences dialog's OK.
+    void ApplySettings();
 
     void ToggleWebAndCam() override;
     bool webColumnShown() const override { return webColumnShown_; }
@@ -100,6 +112,7 @@ class CMainFrame : public QMainWindow,
     BusyAnimation* busyAnimation() const { return busy_; }
     QLabel* networkPane() const { return networkPane_; }
     QLabel* encoderPane() const { return encoderPane_; }
+    QLabel* whoAndWherePane() const { return whoAndWherePane_; }
     QAction* startEncoderAction() const { return startEncoderAction_; }
     QAction* stopEncoderAction() const { return stopEncoderAction_; }
     SignUpLauncher& signUp() { return *signUp_; }
@@ -120,10 +133,14 @@ class CMainFrame : public QMainWindow,
     void CreateOptionsMenu();
     void CreateHelpMenu();
     void CreateAccelerators();
+    void CreateKeyboardShortcuts();
+    void FocusAddressBox();
+    void ShowOtherInfoPage(int step);
+    void ShowRoomChat();
     void OnCreateClient(InfoPageWidgets pages);
     void BuildInfoPages(InfoPageWidgets pages);
     QAction* AddWebCommand(const QString& text, const QString& prompt,
-                           void (CWebBrowserView::*command)());
+                           void (CWebBrowserView::*command)(), const QKeySequence& keys = {});
     void RouteWebCommand(void (CWebBrowserView::*command)());
     void OnOpen();
     void TrackActiveView(QWidget* focused);
@@ -147,6 +164,7 @@ class CMainFrame : public QMainWindow,
     QComboBox* addressBox_ = nullptr;
     QLabel* networkPane_ = nullptr;
     QLabel* encoderPane_ = nullptr;
+    QLabel* whoAndWherePane_ = nullptr;
     QMenu* favoritesMenu_ = nullptr;
     QStringList favoriteUrls_;
     QAction* logOnAction_ = nullptr;

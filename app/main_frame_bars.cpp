@@ -36,15 +36,23 @@ void SetPrompt(QAction* action, const QString& prompt) {
 void CMainFrame::CreateStatusBar() {
     networkPane_ = StatusPane(QStringLiteral("OffLine"));
     encoderPane_ = StatusPane(QStringLiteral("Encoder off"));
+    whoAndWherePane_ = StatusPane(QString());
+    whoAndWherePane_->hide();
     statusBar()->addPermanentWidget(networkPane_);
     statusBar()->addPermanentWidget(encoderPane_);
+    statusBar()->addPermanentWidget(whoAndWherePane_);
 }
 
 QAction* CMainFrame::AddWebCommand(const QString& text, const QString& prompt,
-                                   void (CWebBrowserView::*command)()) {
+                                   void (CWebBrowserView::*command)(), const QKeySequence& keys) {
     QAction* action =
         toolBar_->addAction(text, this, [this, command] { RouteWebCommand(command); });
     SetPrompt(action, prompt);
+    if (!keys.isEmpty()) {
+        action->setShortcut(keys);
+        // Also while the toolbar is hidden.
+        addAction(action);
+    }
     return action;
 }
 
@@ -64,20 +72,20 @@ void CMainFrame::CreateToolBar() {
     toolBar_->setIconSize(QSize(30, 20));
 
     AddWebCommand(QStringLiteral("Back"), QStringLiteral("Goes back one step.\nBack"),
-                  &CWebBrowserView::GoBack)
+                  &CWebBrowserView::GoBack, QKeySequence(Qt::ALT | Qt::Key_Left))
         ->setIcon(ToolbarIcon(ToolbarImage::Back));
     AddWebCommand(QStringLiteral("Forward"), QStringLiteral("Goes forward one step.\nForward"),
-                  &CWebBrowserView::GoForward)
+                  &CWebBrowserView::GoForward, QKeySequence(Qt::ALT | Qt::Key_Right))
         ->setIcon(ToolbarIcon(ToolbarImage::Forward));
     AddWebCommand(QStringLiteral("Stop"), QStringLiteral("Stops opening a file.\nStop"),
                   &CWebBrowserView::StopLoading)
         ->setIcon(ToolbarIcon(ToolbarImage::Stop));
     AddWebCommand(QStringLiteral("Refresh"),
                   QStringLiteral("Refreshes the contents of the current page.\nRefresh"),
-                  &CWebBrowserView::Refresh)
+                  &CWebBrowserView::Refresh, QKeySequence(Qt::Key_F5))
         ->setIcon(ToolbarIcon(ToolbarImage::Refresh));
     AddWebCommand(QStringLiteral("Home"), QStringLiteral("Opens your start page.\nStart Page"),
-                  &CWebBrowserView::GoHome)
+                  &CWebBrowserView::GoHome, QKeySequence(Qt::ALT | Qt::Key_Home))
         ->setIcon(ToolbarIcon(ToolbarImage::Home));
     AddWebCommand(QStringLiteral("Search"),
                   QStringLiteral("Opens your search page.\nSearch the Internet"),

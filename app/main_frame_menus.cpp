@@ -1,11 +1,16 @@
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 
 #include "app/favorites_menu.h"
+#include "app/info_tab_ctrl.h"
 #include "app/main_frame.h"
+#include "chat/room_chat_dlg.h"
 #include "session/box_service.h"
 #include "session/session_state.h"
 #include "session/settings.h"
@@ -65,6 +70,15 @@ void CMainFrame::CreateViewMenu() {
     status->setCheckable(true);
     status->setChecked(true);
     connect(status, &QAction::toggled, statusBar(), &QWidget::setVisible);
+    view->addSeparator();
+    QAction* roomChat =
+        view->addAction(QStringLiteral("&Room Chat"), this, &CMainFrame::ShowRoomChat);
+    roomChat->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    roomChat->setStatusTip(QStringLiteral("Shows the room chat window."));
+}
+
+void CMainFrame::ShowRoomChat() {
+    roomChat_->ShowChatWindow();
 }
 
 void CMainFrame::CreateConnectMenu() {
@@ -88,10 +102,13 @@ void CMainFrame::CreateOptionsMenu() {
     AddGreyed(options, QStringLiteral("Lock Room Permanently"))
         ->setStatusTip(QStringLiteral("Disallow request from other users to join your room"));
     options->addAction(QStringLiteral("R&egister"), this, &CMainFrame::LaunchSignUp);
+    options->addSeparator();
     QAction* muteCams = options->addAction(QStringLiteral("&Mute All Cameras"));
     muteCams->setCheckable(true);
     connect(muteCams, &QAction::toggled, this,
             [this](bool muted) { camView_->camRegistry().SetAllCamsMuted(muted); });
+    options->addAction(QStringLiteral("&Preferences..."), this,
+                       [this] { Run(actions_.preferences); });
     connect(options, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
 }
 
@@ -107,9 +124,38 @@ void CMainFrame::CreateAccelerators() {
     addAction(newDocument);
 }
 
+void CMainFrame::CreateKeyboardShortcuts() {
+    auto* address = new QAction(this);
+    address->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6)});
+    connect(address, &QAction::triggered, this, &CMainFrame::FocusAddressBox);
+    addAction(address);
+    auto* nextPage = new QAction(this);
+    nextPage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    connect(nextPage, &QAction::triggered, this, [this] { ShowOtherInfoPage(1); });
+    addAction(nextPage);
+    auto* previousPage = new QAction(this);
+    previousPage->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab));
+    connect(previousPage, &QAction::triggered, this, [this] { ShowOtherInfoPage(-1); });
+    addAction(previousPage);
+}
+
+void CMainFrame::FocusAddressBox() {
+    addressBox_->setFocus(Qt::ShortcutFocusReason);
+    addressBox_->lineEdit()->selectAll();
+}
+
+void CMainFrame::ShowOtherInfoPage(int step) {
+    QTabBar* tabs = infoTabs()->tabBar();
+    const int count = tabs->count();
+    if (count > 0) {
+        tabs->setCurrentIndex((tabs->currentIndex() + step + count) % count);
+    }
+}
+
 void CMainFrame::UpdateCommandStates() {
     logOnAction_->setEnabled(!session_.online);
-    logOffAction_->setEnabled(session_.online);
+    // While it tries to log on again by itself, Log_Off ends the tries.
+    logOffAction_->setEnabled(session_.online || session_.reconnecting);
     const EncoderRunState state =
         actions_.encoderRunState ? actions_.encoderRunState() : EncoderRunState::Stopped;
     const bool stopped = state == EncoderRunState::Stopping || state == EncoderRunState::Stopped;

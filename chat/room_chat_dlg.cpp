@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTime>
 #include <algorithm>
 
 #include "chat/append_line.h"
@@ -16,6 +17,9 @@
 
 namespace {
 const QString kNotInRoomLine = QStringLiteral("Not sent: you are not in a room.");
+const QString kConnectionLostLine =
+    QStringLiteral("The connection to the server was lost; logging on again...");
+const QString kConnectionBackLine = QStringLiteral("Logged on again.");
 }  // namespace
 
 CRoomChatDlg::CRoomChatDlg(MessageSender& sender, const SessionState& session, QWidget* parent)
@@ -60,11 +64,38 @@ void CRoomChatDlg::PlaceControls() {
 }
 
 void CRoomChatDlg::AppendHistory(const QString& line) {
-    AppendLine(*m_history, line);
+    AddLine(line);
 }
 
 void CRoomChatDlg::AppendRoomLine(const QString& sender, const QString& text) {
-    AppendLine(*m_history, RoomHistoryLine(sender, text));
+    AddLine(RoomHistoryLine(sender, text));
+}
+
+void CRoomChatDlg::AppendMemberLine(const QString& name, MemberChange change) {
+    AddLine(MemberLine(name, change == MemberChange::Joined));
+}
+
+void CRoomChatDlg::AddLine(const QString& line) {
+    if (!showTimes_) {
+        AppendLine(*m_history, line);
+        return;
+    }
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    AppendLine(*m_history, QLatin1Char('[') + time + QStringLiteral("] ") + line);
+}
+
+void CRoomChatDlg::OnConnectionLost() {
+    AddLineIfShown(kConnectionLostLine);
+}
+
+void CRoomChatDlg::OnConnectionBack() {
+    AddLineIfShown(kConnectionBackLine);
+}
+
+void CRoomChatDlg::AddLineIfShown(const QString& line) {
+    if (isVisible()) {
+        AddLine(line);
+    }
 }
 
 void CRoomChatDlg::ShowChatWindow() {

@@ -24,6 +24,7 @@ class CRoomChatDlg : public QDialog, public RoomChatWindow {
 
     void AppendHistory(const QString& line) override;
     void AppendRoomLine(const QString& sender, const QString& text) override;
+    void AppendMemberLine(const QString& name, MemberChange change) override;
     void ShowChatWindow() override;
     void ShowChatWindowWithoutFocus() override;
     void HideChatWindow() override;
@@ -31,6 +32,12 @@ class CRoomChatDlg : public QDialog, public RoomChatWindow {
     // The window it opens beside: at that window's right edge, off its centre, where the
     // boxes and dialogs shown over it open.
     void PlaceBeside(QWidget* window) { besideWindow_ = window; }
+    // "[14:02] " before each line added from now on.
+    void SetShowTimes(bool shown) { showTimes_ = shown; }
+    // The connection was lost and is being logged on again, or is back: a line in the
+    // history while the window is shown.
+    void OnConnectionLost();
+    void OnConnectionBack();
 
     CChatEdit* history() const { return m_history; }
     CChatEdit* input() const { return m_input; }
@@ -40,6 +47,8 @@ class CRoomChatDlg : public QDialog, public RoomChatWindow {
     void PlaceControls();
     void MoveBesideWindow();
     void SendInput();
+    void AddLine(const QString& line);
+    void AddLineIfShown(const QString& line);
 
     MessageSender& sender_;
     const SessionState& session_;
@@ -49,4 +58,5 @@ class CRoomChatDlg : public QDialog, public RoomChatWindow {
     QPushButton* sendButton_;
     FocusKeeper* focusKeeper_;
     QPointer<QWidget> besideWindow_;
+    bool showTimes_ = false;
 };

@@ -54,3 +54,8 @@ QString IsolatedWhereNeeded(const QString& piece) {
 QString RoomHistoryLine(const QString& sender, const QString& text) {
     return IsolatedWhereNeeded(sender) + QStringLiteral("==>") + IsolatedWhereNeeded(text);
 }
+
+QString MemberLine(const QString& name, bool joined) {
+    return IsolatedWhereNeeded(name) +
+           (joined ? QStringLiteral(" joined") : QStringLiteral(" left"));
+}

@@ -90,6 +90,9 @@ void ChatService::BeginSession(ClientId id, const Account& account,
     if (older != 0 && older != id) {
         LogEvent("second log-on of " + Printable(account.name) + ": closing connection " +
                  std::to_string(older));
+        // The older client is told why, so that it does not log on again by itself.
+        sessions_.Send(older,
+                       ComposeMessage(codes::kUserNotice, {"You logged on from another place"}));
         Banish(older);
     }
     sessions_.MarkLoggedOn(id, account.name, account.id);

@@ -21,8 +21,9 @@ class RoomWhereabouts {
     void Left();
 
     bool InRoom() const { return inRoom_; }
-    // The name of the user's room, when known.
-    const std::optional<std::string>& name() const { return room_; }
+    // The bytes of the room's name; nullopt when the user is in no room or in one whose
+    // name is not known.
+    const std::optional<std::string>& room() const { return room_; }
 
   private:
     std::optional<std::string> askedFor_;

@@ -22,6 +22,8 @@
 namespace {
 const QString kMembersCaption = QStringLiteral("Members In Room :");
 const QString kRoomClosedLine = QStringLiteral("The room was closed.");
+// What tovrin tells a connection that it closes for a log-on of the same name elsewhere.
+constexpr std::string_view kLoggedOnElsewhere = "You logged on from another place";
 }  // namespace
 
 ServerDispatcher::ServerDispatcher(const Settings& settings, const FilePaths& paths,
@@ -96,6 +98,7 @@ void ServerDispatcher::OnConnectionClosed() {
     connectionScope_ = std::make_unique<QObject>();
     boxes_.DropWaiting();
     session_.room.Left();
+    emit whereaboutsChanged();
 }
 
 void ServerDispatcher::OnRoomList(const ServerMessage& message) {
@@ -155,16 +158,23 @@ void ServerDispatcher::OnRoomJoined(const ServerMessage& message) {
     }
     session_.firstRoomJoin = false;
     session_.room.Entered();
+    emit whereaboutsChanged();
 }
 
 void ServerDispatcher::OnMemberJoined(const ServerMessage& message) {
     ports_.members.AddMember(Text(message.field(1)));
     ports_.cams.OpenCamView(Text(message.field(2)), Text(message.field(1)));
+    if (settings_.showJoinsAndLeaves()) {
+        ports_.roomChat.AppendMemberLine(Text(message.field(1)), MemberChange::Joined);
+    }
 }
 
 void ServerDispatcher::OnMemberLeft(const ServerMessage& message) {
     ports_.members.RemoveMember(Text(message.field(1)));
     ports_.cams.CloseCamView(Text(message.field(1)));
+    if (settings_.showJoinsAndLeaves()) {
+        ports_.roomChat.AppendMemberLine(Text(message.field(1)), MemberChange::Left);
+    }
 }
 
 void ServerDispatcher::OnRoomAdded(const ServerMessage& message) {
@@ -193,6 +203,7 @@ void ServerDispatcher::OnJoinRequest(const ServerMessage& message) {
 }
 
 void ServerDispatcher::OnJoinRejected(const ServerMessage&) {
+    LeftByRefusal();
     ShowStopBox(QStringLiteral("Your request to join room was rejected"), [this](BoxAnswer) {
         ResetMembersCaption();
         ports_.roomChat.HideChatWindow();
@@ -201,7 +212,10 @@ void ServerDispatcher::OnJoinRejected(const ServerMessage&) {
 
 // The line is not the user's doing: the window opens without taking the keyboard.
 void ServerDispatcher::OnRoomTextLine(const ServerMessage& message) {
-    session_.room.HeardFromRoom();
+    if (!session_.room.InRoom()) {
+        session_.room.HeardFromRoom();
+        emit whereaboutsChanged();
+    }
     if (!ports_.roomChat.IsChatWindowShown()) {
         ports_.roomChat.ShowChatWindowWithoutFocus();
     }
@@ -209,11 +223,13 @@ void ServerDispatcher::OnRoomTextLine(const ServerMessage& message) {
 }
 
 void ServerDispatcher::OnBuddyNotInRoom(const ServerMessage& message) {
+    LeftByRefusal();
     ShowStopBox(QStringLiteral("buddy ") + Text(ToUpperAscii(message.field(1))) +
                 QStringLiteral(" is not currently in a room"));
 }
 
 void ServerDispatcher::OnRoomNameTaken(const ServerMessage&) {
+    LeftByRefusal();
     ShowStopBox(
         QStringLiteral("the room name you choose already exist, please select another one"));
 }
@@ -226,6 +242,7 @@ void ServerDispatcher::OnRoomClosed(const ServerMessage& message) {
     if (!session_.room.Closed(message.field(1))) {
         return;
     }
+    emit whereaboutsChanged();
     ports_.members.ClearMembers();
     ports_.cams.CloseAllCamViews();
     ports_.roomChat.AppendHistory(kRoomClosedLine);
@@ -248,17 +265,22 @@ void ServerDispatcher::OnServerHosts(const ServerMessage& message) {
 }
 
 void ServerDispatcher::OnUserNotice(const ServerMessage& message) {
+    if (message.field(1) == kLoggedOnElsewhere) {
+        ports_.logOn.ForgoReconnect();
+    }
     boxes_.Ask({.text = Text(message.field(1)),
                 .caption = QStringLiteral("User Message"),
                 .icon = BoxIcon::Exclamation});
 }
 
 void ServerDispatcher::OnLogOnFailed(const ServerMessage&) {
+    ports_.logOn.ForgoReconnect();
     ShowStopBox(QStringLiteral("Log on failed, please check your user name and password"),
                 [this](BoxAnswer) { ports_.logOn.RetryLogOn(); });
 }
 
 void ServerDispatcher::OnBanned(const ServerMessage&) {
+    ports_.logOn.ForgoReconnect();
     boxes_.Ask({.text = QStringLiteral("You have been banned!!!!"),
                 .caption = QStringLiteral("Punishment !!!!"),
                 .icon = BoxIcon::Stop});
@@ -272,6 +294,14 @@ void ServerDispatcher::OnComplaintCount(const ServerMessage& message) {
 
 void ServerDispatcher::ShowStopBox(const QString& text, BoxQueue::AnswerHandler then) {
     boxes_.Ask({.text = text, .icon = BoxIcon::Stop}, std::move(then));
+}
+
+// Asking for another room took the user out of the old one; a refusal leaves it in none.
+void ServerDispatcher::LeftByRefusal() {
+    if (session_.room.InRoom()) {
+        session_.room.Left();
+        emit whereaboutsChanged();
+    }
 }
 
 void ServerDispatcher::ResetMembersCaption() {

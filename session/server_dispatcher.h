@@ -55,6 +55,10 @@ class ServerDispatcher : public QObject {
     // The connection has closed: its delayed sends and waiting boxes are dropped.
     void OnConnectionClosed();
 
+  signals:
+    // The room the user is in (SessionState.room) has changed.
+    void whereaboutsChanged();
+
   private:
     using Handler = void (ServerDispatcher::*)(const ServerMessage&);
     static Handler HandlerFor(std::string_view code);
@@ -87,6 +91,7 @@ class ServerDispatcher : public QObject {
     QStringList AllParts(const ServerMessage& message);
     void ShowStopBox(const QString& text, BoxQueue::AnswerHandler then = {});
     void ResetMembersCaption();
+    void LeftByRefusal();
 
     const Settings& settings_;
     const FilePaths& paths_;

@@ -1,5 +1,8 @@
 #include "session/server_session.h"
 
+#include <QSignalBlocker>
+#include <utility>
+
 #include "protocol/client_messages.h"
 #include "protocol/message_codes.h"
 #include "protocol/server_message.h"
@@ -31,12 +34,15 @@ ServerSession::ServerSession(const Settings& settings, const FilePaths& paths,
     connect(&socket_, &QTcpSocket::connected, this, &ServerSession::OnConnected);
     connect(&socket_, &QTcpSocket::errorOccurred, this, &ServerSession::OnSocketError);
     connect(&socket_, &QTcpSocket::disconnected, this, &ServerSession::OnClose);
+    connect(&reconnectSchedule_, &ReconnectSchedule::tryDue, this, &ServerSession::TryToReconnect);
 }
 
 void ServerSession::ConnectAndLogOn() {
+    StopReconnecting();
     if (session_.online || connecting_) {
         return;
     }
+    reconnectForgone_ = false;
     // Set first: the log-on dialog serves events, and a Log_On chosen meanwhile must wait.
     connecting_ = true;
     if (!EnsureCredentials()) {
@@ -73,6 +79,7 @@ void ServerSession::RetryLogOn() {
     }
     SetCredentialsLine(session_, answer.credentialsLine);
     ports_.cams.SetCamViewerUserName(session_.userName);
+    reconnectForgone_ = false;
     if (session_.online) {
         SendToServer(ComposeLogOn(session_.credentialsLine.toStdString()));
         return;
@@ -90,6 +97,12 @@ void ServerSession::ConnectToListedHosts() {
 }
 
 void ServerSession::TryNextHost() {
+    if (hostsToTry_.isEmpty() && quiet_) {
+        connecting_ = false;
+        quiet_ = false;
+        reconnectSchedule_.TryFailed();
+        return;
+    }
     if (hostsToTry_.isEmpty()) {
         connecting_ = false;
         emit logOnSequenceEnded();
@@ -107,9 +120,13 @@ void ServerSession::TryNextHost() {
 // the other members look for its broadcast.
 void ServerSession::BindLocalAddress() {
     const QString local = settings_.localAddress();
-    if (!local.isEmpty()) {
-        socket_.bind(QHostAddress(local));
+    if (local.isEmpty()) {
+        return;
     }
+    // After a failed host lookup the socket stays bound and cannot be bound again: that is
+    // no failure of the next host, whose connection leaves from the address bound before.
+    const QSignalBlocker noErrorSignal(socket_);
+    socket_.bind(QHostAddress(local));
 }
 
 void ServerSession::OnConnected() {
@@ -119,6 +136,10 @@ void ServerSession::OnConnected() {
     SetOnline();
     SendToServer(ComposeLogOn(session_.credentialsLine.toStdString()));
     ports_.encoder.StartBroadcast();
+    if (std::exchange(quiet_, false)) {
+        StopReconnecting();
+        emit reconnected();
+    }
     emit logOnSequenceEnded();
 }
 
@@ -130,10 +151,12 @@ void ServerSession::SetOnline() {
 void ServerSession::OnConnectFailed() {
     connectTimer_.stop();
     socket_.abort();
-    ports_.boxes.Show({.text = QStringLiteral("Connection failed, Please go to ") +
-                               settings_.vendorSiteName() +
-                               QStringLiteral(" to get an ip address "),
-                       .icon = BoxIcon::Stop});
+    if (!quiet_) {
+        ports_.boxes.Show({.text = QStringLiteral("Connection failed, Please go to ") +
+                                   settings_.vendorSiteName() +
+                                   QStringLiteral(" to get an ip address "),
+                           .icon = BoxIcon::Stop});
+    }
     TryNextHost();
 }
 
@@ -164,10 +187,51 @@ void ServerSession::OnClose() {
     ports_.members.ClearMembers();
     session_.online = false;
     emit connectionClosed();
+    ReconnectUnlessForgone();
+}
+
+void ServerSession::ReconnectUnlessForgone() {
+    const bool loggedOffByUser = std::exchange(loggedOffByUser_, false);
+    if (!settings_.reconnect() || loggedOffByUser || reconnectForgone_) {
+        return;
+    }
+    session_.reconnecting = true;
+    reconnectSchedule_.Start(settings_.reconnectDelayMs());
+    emit reconnecting();
+}
+
+void ServerSession::TryToReconnect() {
+    if (session_.online || connecting_) {
+        return;
+    }
+    connecting_ = true;
+    quiet_ = true;
+    ConnectToListedHosts();
+}
+
+// A try under way is called off; the connection it may have opened is not used.
+void ServerSession::StopReconnecting() {
+    reconnectSchedule_.Stop();
+    session_.reconnecting = false;
+    if (!quiet_) {
+        return;
+    }
+    quiet_ = false;
+    connecting_ = false;
+    hostsToTry_.clear();
+    connectTimer_.stop();
+    socket_.abort();
+}
+
+void ServerSession::ForgoReconnect() {
+    reconnectForgone_ = true;
+    StopReconnecting();
 }
 
 void ServerSession::LogOff() {
+    StopReconnecting();
     if (session_.online) {
+        loggedOffByUser_ = true;
         socket_.disconnectFromHost();
     }
 }

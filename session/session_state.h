@@ -12,6 +12,8 @@ struct SessionState {
     // The credentials line before its first colon; empty when it has none.
     QString userName;
     bool online = false;
+    // Offline, trying by itself to log on again after the connection was lost.
+    bool reconnecting = false;
     bool firstRoomJoin = true;
     RoomWhereabouts room;
 };

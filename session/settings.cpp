@@ -131,6 +131,9 @@ quint16 Settings::camStreamPort() const {
 bool Settings::reconnect() const {
     return value(kReconnect, false).toBool();
 }
+int Settings::reconnectDelayMs() const {
+    return value(kReconnectDelayMs, 1000).toInt();
+}
 bool Settings::notifications() const {
     return value(kNotifications, true).toBool();
 }

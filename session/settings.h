@@ -41,6 +41,8 @@ class Settings {
     quint16 camStreamPort() const;
     // Log on again by itself after a connection lost without the user's Log_Off.
     bool reconnect() const;
+    // The pause before the first try to log on again; each further pause doubles it.
+    int reconnectDelayMs() const;
     // Desktop notifications for a join question and for a line naming the user.
     bool notifications() const;
     // "[14:02] " before each history line.
@@ -80,6 +82,7 @@ inline const QString kEncoderProfile = QStringLiteral("EncoderProfile");
 inline const QString kLocalAddress = QStringLiteral("LocalAddress");
 inline const QString kCamStreamPort = QStringLiteral("CamStreamPort");
 inline const QString kReconnect = QStringLiteral("Reconnect");
+inline const QString kReconnectDelayMs = QStringLiteral("ReconnectDelayMs");
 inline const QString kNotifications = QStringLiteral("Notifications");
 inline const QString kShowTimes = QStringLiteral("ShowTimes");
 inline const QString kShowJoinsAndLeaves = QStringLiteral("ShowJoinsAndLeaves");

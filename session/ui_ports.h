@@ -38,12 +38,16 @@ class BuddyTree {
     virtual void SendWatcherList() = 0;
 };
 
+enum class MemberChange { Joined, Left };
+
 class RoomChatWindow {
   public:
     virtual ~RoomChatWindow() = default;
     virtual void AppendHistory(const QString& line) = 0;
     // A line said in the room: the sender, "==>" and the text.
     virtual void AppendRoomLine(const QString& sender, const QString& text) = 0;
+    // A member came into the user's room or left it: "bob joined", "bob left".
+    virtual void AppendMemberLine(const QString& name, MemberChange change) = 0;
     // Shows the window with the keyboard focus in its input.
     virtual void ShowChatWindow() = 0;
     // Shows the window but leaves the keyboard focus where it is.

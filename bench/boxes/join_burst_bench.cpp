@@ -53,6 +53,9 @@ class TimedChat : public RoomChatWindow {
         chat_.AppendRoomLine(sender, text);
         NoteLine(text);
     }
+    void AppendMemberLine(const QString& name, MemberChange change) override {
+        chat_.AppendMemberLine(name, change);
+    }
     void ShowChatWindow() override { chat_.ShowChatWindow(); }
     void ShowChatWindowWithoutFocus() override { chat_.ShowChatWindowWithoutFocus(); }
     void HideChatWindow() override { chat_.HideChatWindow(); }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
 #include <iostream>
@@ -12,6 +18,7 @@
 #include "app/client_wiring.h"
 #include "app/logon_dialog.h"
 #include "app/main_frame.h"
+#include "app/preferences_dlg.h"
 #include "chat/room_chat_dlg.h"
 #include "panes/buddy_list_pane.h"
 #include "panes/info_list_ctrl.h"
@@ -67,17 +74,24 @@ class ColourThemeTest : public ::testing::TestWithParam<QString> {
                                 colours.color(QPalette::Highlight))});
     }
 
-    // Every label of the dialog against the dialog's background, as the style sheet leaves
-    // them once polished.
+    // Every label and check box of the dialog against the dialog's background, as the style
+    // sheet leaves them once polished.
     static void MeasureDialog(const QString& name, QDialog& dialog, QList<Measured>& ratios) {
         dialog.ensurePolished();
         const QColor background = dialog.palette().color(QPalette::Window);
-        for (QLabel* label : dialog.findChildren<QLabel*>()) {
-            label->ensurePolished();
-            if (!label->text().isEmpty()) {
-                ratios.append({name + QStringLiteral(" text \"") + label->text() + QLatin1Char('"'),
-                               Contrast(label->palette().color(QPalette::WindowText), background)});
+        const auto measure = [&](QWidget* widget, const QString& text) {
+            widget->ensurePolished();
+            if (!text.isEmpty()) {
+                ratios.append(
+                    {name + QStringLiteral(" text \"") + text + QLatin1Char('"'),
+                     Contrast(widget->palette().color(QPalette::WindowText), background)});
             }
+        };
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            measure(label, label->text());
+        }
+        for (QAbstractButton* box : dialog.findChildren<QCheckBox*>()) {
+            measure(box, box->text());
         }
     }
 
@@ -93,6 +107,8 @@ class ColourThemeTest : public ::testing::TestWithParam<QString> {
         const LogOnFile logOnFile(paths);
         CLogOnDlg logOn(logOnFile, boxes);
         MeasureDialog(QStringLiteral("log-on dialog"), logOn, ratios);
+        CPreferencesDlg preferences(wiring->settings(), paths, boxes, {});
+        MeasureDialog(QStringLiteral("preferences dialog"), preferences, ratios);
         MeasureDialog(QStringLiteral("room chat window"), *wiring->mainWindow().roomChatDialog(),
                       ratios);
         return ratios;
@@ -144,6 +160,37 @@ TEST(ClassicColourTheme, LeavesThePagesColoursAsTheyAreAndComesBackAfterTheReada
     EXPECT_EQ(wiring.membersPane().membersList()->palette().color(QPalette::Text),
               QApplication::palette().color(QPalette::Text));
     EXPECT_EQ(qApp->styleSheet(), classicDialogs);
+    qApp->setStyleSheet(QString());
+}
+
+// OK in Options > Preferences... applies the theme chosen there at once.
+TEST(ColourThemeFromPreferences, OkRepaintsTheListsAndDialogs) {
+    QTemporaryDir folder;
+    RecordingBoxService boxes;
+    ClientWiring wiring(
+        ClientPlace{folder.filePath(QStringLiteral("ovalo.ini")), folder.path(), &boxes});
+    wiring.SetDialogColours();
+    const QString classicDialogs = qApp->styleSheet();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<CPreferencesDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->themeBox()->setFocus();
+        QTest::keyClick(dialog->themeBox(), Qt::Key_Down);
+        dialog->accept();
+    });
+    for (QAction* title : wiring.mainWindow().menuBar()->actions()) {
+        if (title->text() == QStringLiteral("&Options")) {
+            for (QAction* entry : title->menu()->actions()) {
+                if (entry->text() == QStringLiteral("&Preferences...")) {
+                    entry->trigger();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wiring.settings().theme(), QStringLiteral("readable"));
+    EXPECT_EQ(wiring.mainWindow().roomsPane()->roomsList()->palette().color(QPalette::Base),
+              QColor(20, 90, 20));
+    EXPECT_NE(qApp->styleSheet(), classicDialogs);
     qApp->setStyleSheet(QString());
 }
 

@@ -12,6 +12,7 @@
 struct FrameFixture : LoggedOnFixture {
     FrameFixture() {
         Attach(connection, dispatcher);
+        frame.FollowConnection(connection, dispatcher);
         frame.resize(1500, 900);
         frame.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -92,6 +93,34 @@ TEST_F(MainFrameBrowsingTest, PickingAListedAddressNavigatesWithoutListingItAgai
     EXPECT_TRUE(frame.webColumnShown());
     EXPECT_EQ(frame.activeView(), frame.webView());
     EXPECT_EQ(AddressList(), (QStringList{one, two}));
+}
+
+// The keys go where a user's would: to the widget inside the web view that has the focus.
+TEST_F(MainFrameBrowsingTest, BackForwardAndRefreshHaveTheirKeysAlsoWithTheToolbarHidden) {
+    const QString one = pages.url("/one").toString();
+    const QString two = pages.url("/two").toString();
+    ASSERT_TRUE(Completes([&] { EnterAddress(one); }));
+    ASSERT_TRUE(Completes([&] { EnterAddress(two); }));
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.browserToolBar()->hide();
+    frame.SetActiveView(frame.webView());
+    const auto press = [](QKeyCombination keys) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, keys.key(), keys.keyboardModifiers());
+    };
+
+    ASSERT_TRUE(Completes([&] { press(Qt::ALT | Qt::Key_Left); }));
+    EXPECT_EQ(frame.webView()->url().toString(), one);
+    ASSERT_TRUE(Completes([&] { press(Qt::ALT | Qt::Key_Right); }));
+    EXPECT_EQ(frame.webView()->url().toString(), two);
+    ASSERT_TRUE(Completes([&] { press(QKeyCombination(Qt::Key_F5)); }));
+    EXPECT_EQ(frame.webView()->url().toString(), two);
+    // One step per press: nothing more follows.
+    QSignalSpy completed(frame.webView(), &CWebBrowserView::pageCompleted);
+    EXPECT_FALSE(completed.wait(500));
+    EXPECT_EQ(frame.webView()->url().toString(), two);
 }
 
 }  // namespace

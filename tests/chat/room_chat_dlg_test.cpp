@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGlyphRun>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -256,6 +257,39 @@ TEST_F(RoomChatDlgTest, ClosingOnlyHidesAndKeepsTheHistory) {
     chat.ShowChatWindow();
     EXPECT_TRUE(chat.IsChatWindowShown());
     EXPECT_EQ(chat.history()->toPlainText(), "first\nsecond\n");
+}
+
+TEST_F(RoomChatDlgTest, TimesStandBeforeEveryLineOnceTurnedOn) {
+    chat.AppendRoomLine(QStringLiteral("bob"), QStringLiteral("before"));
+    chat.SetShowTimes(true);
+    chat.AppendRoomLine(QStringLiteral("bob"), QStringLiteral("hi"));
+    chat.AppendHistory(QStringLiteral("Welcome:"));
+    chat.AppendMemberLine(QStringLiteral("eve"), MemberChange::Joined);
+    const QStringList lines = chat.history()->toPlainText().split('\n');
+    EXPECT_EQ(lines.value(0), "bob==>before");
+    const QRegularExpression stamped(
+        QStringLiteral("^\\[\\d\\d:\\d\\d\\] (bob==>hi|Welcome:|eve joined)$"));
+    for (int line = 1; line <= 3; ++line) {
+        EXPECT_TRUE(stamped.match(lines.value(line)).hasMatch()) << lines.value(line).toStdString();
+    }
+}
+
+TEST_F(RoomChatDlgTest, MemberLinesIsolateAName) {
+    chat.AppendMemberLine(QStringLiteral("bob"), MemberChange::Left);
+    const QString hebrew = QString::fromUtf8("\u05D3\u05E0\u05D4");
+    chat.AppendMemberLine(hebrew, MemberChange::Joined);
+    EXPECT_EQ(chat.history()->toPlainText(),
+              QStringLiteral("bob left\n") + QChar(0x2068) + hebrew + QChar(0x2069) + " joined\n");
+}
+
+TEST_F(RoomChatDlgTest, ConnectionLinesOnlyWhileShown) {
+    chat.OnConnectionLost();
+    chat.OnConnectionBack();
+    chat.HideChatWindow();
+    chat.OnConnectionLost();
+    chat.OnConnectionBack();
+    EXPECT_EQ(chat.history()->toPlainText(),
+              "The connection to the server was lost; logging on again...\nLogged on again.\n");
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ TEST_F(TovrinTest, LogOnGreetsWithNoticeHostsAndRooms) {
 TEST_F(TovrinTest, SecondLogOnClosesTheOlderConnection) {
     auto first = LoggedOn("ann");
     auto second = LoggedOn("ann");
+    EXPECT_EQ(first->NextWithCode("1000"), "1000#@&#You logged on from another place");
     EXPECT_TRUE(first->WaitForClose());
     EXPECT_TRUE(second->connected());
     EXPECT_TRUE(second->Drain().empty());

@@ -56,6 +56,10 @@ class RecordingUi : public RoomsList,
     void AppendRoomLine(const QString& sender, const QString& text) override {
         log.Add("AppendRoomLine " + sender + " " + text);
     }
+    void AppendMemberLine(const QString& name, MemberChange change) override {
+        log.Add("AppendMemberLine " + name +
+                (change == MemberChange::Joined ? " joined" : " left"));
+    }
     void ShowChatWindow() override {
         chatShown = true;
         log.Add("ShowChatWindow");
@@ -108,6 +112,7 @@ class RecordingUi : public RoomsList,
         return onLogOnPrompt ? onLogOnPrompt() : LogOnAnswer{};
     }
     void RetryLogOn() override { log.Add("RetryLogOn"); }
+    void ForgoReconnect() override { log.Add("ForgoReconnect"); }
     bool SendToServer(const std::string& text) override {
         sent << QString::fromStdString(text);
         return sendsSucceed;

@@ -233,3 +233,47 @@ TEST_F(DispatchTest, PeerChatOpenMakesOneWindowPerSucceededConnect) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DispatchTest, JoinAndLeaveLinesComeOnlyWithTheirSetting) {
+    EXPECT_FALSE(Dispatch("106#@&#eve#@&#10.0.0.7").join('|').contains("AppendMemberLine"));
+    settings.setValue(setting_keys::kShowJoinsAndLeaves, true);
+    EXPECT_EQ(
+        Dispatch("106#@&#eve#@&#10.0.0.7"),
+        (QStringList{"AddMember eve", "OpenCamView 10.0.0.7 eve", "AppendMemberLine eve joined"}));
+    EXPECT_EQ(Dispatch("107#@&#eve"),
+              (QStringList{"RemoveMember eve", "CloseCamView eve", "AppendMemberLine eve left"}));
+}
+
+TEST_F(DispatchTest, TheServersVerdictsEndTheTriesToLogOnAgain) {
+    for (const std::string message :
+         {"1006"s, "1007"s, "1000#@&#You logged on from another place"s}) {
+        EXPECT_EQ(Dispatch(message).value(0), "ForgoReconnect") << message;
+    }
+    EXPECT_FALSE(Dispatch("1000#@&#You logged on").contains("ForgoReconnect"));
+}
+
+// Asking for another room takes the user out of the old one; a refusal leaves it in none.
+TEST_F(DispatchTest, WhereaboutsFollowTheRoomTheUserIsIn) {
+    QSignalSpy changed(&dispatcher, &ServerDispatcher::whereaboutsChanged);
+    session.room.AskedFor("Lounge");
+    Dispatch("105#@&#ann!(^)!10.0.0.5");
+    EXPECT_EQ(session.room.room(), "Lounge");
+    for (const std::string refusal : {"112"s, "114#@&#bob"s, "115"s}) {
+        session.room.AskedFor("Den");
+        Dispatch("105");
+        ASSERT_TRUE(session.room.InRoom());
+        session.room.AskedFor("Attic");
+        Dispatch(refusal);
+        EXPECT_FALSE(session.room.InRoom()) << refusal;
+    }
+    Dispatch("113#@&#ann#@&#hi");
+    EXPECT_TRUE(session.room.InRoom());
+    EXPECT_EQ(session.room.room(), std::nullopt);
+    dispatcher.OnConnectionClosed();
+    EXPECT_FALSE(session.room.InRoom());
+    EXPECT_EQ(changed.count(), 1 + 3 * 2 + 1 + 1);
+}
+
+}  // namespace

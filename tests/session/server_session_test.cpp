@@ -170,3 +170,23 @@ TEST_F(ServerSessionTest, ConnectsFromTheLocalAddressWhenOneIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A socket bound to the local address stays bound after a failed lookup; the next host is
+// tried from there, and the failure counts once.
+TEST_F(ServerSessionTest, AHostNameThatDoesNotResolveIsOneFailureWithALocalAddress) {
+    WriteFile("hosts.txt", "nothing.invalid\n127.0.0.1\n");
+    WriteFile("username.txt", "ann:pw\n");
+    settings.setValue(setting_keys::kLocalAddress, QStringLiteral("127.0.0.1"));
+    QSignalSpy ended(&connection, &ServerSession::logOnSequenceEnded);
+    connection.ConnectAndLogOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 15000));
+    EXPECT_TRUE(session.online);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    ASSERT_TRUE(server.WaitForMessages(1));
+    QTest::qWait(100);
+    EXPECT_EQ(ended.count(), 1);
+}
+
+}  // namespace
