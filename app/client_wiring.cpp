@@ -117,17 +117,15 @@ void ClientWiring::ActivateWebView() {
 // Setting the style sheet polishes every widget again, which gives the lists back the
 // colours they were polished with: theirs are applied after it.
 void ClientWiring::SetDialogColours() {
-    dialogColoursSet_ = true;
     qApp->setStyleSheet(DialogStyleSheet(ThemeNamed(settings_->theme())));
     ApplyListColours();
 }
 
+// The dialogs keep the colours they were given at start: setting the application's style
+// sheet once more during the run would polish every widget again and lose the fonts they
+// inherit (the lists' headers would fall back to the application font).
 void ClientWiring::ApplyColourTheme() {
-    if (dialogColoursSet_) {
-        SetDialogColours();
-    } else {
-        ApplyListColours();
-    }
+    ApplyListColours();
 }
 
 void ClientWiring::ApplyListColours() {

@@ -49,11 +49,11 @@ class ClientWiring {
 
     // Makes the web view the active view and gives it the focus.
     void ActivateWebView();
-    // Gives the dialogs and boxes the colours of the Theme setting; until then they have the
-    // platform's.
+    // Gives the dialogs and boxes the colours of the Theme setting, once; until then they
+    // have the platform's.
     void SetDialogColours();
-    // Gives the lists, the tree and (once set) the dialogs the colours of the Theme setting:
-    // at start, and again whenever the settings change.
+    // Gives the lists and tree the colours of the Theme setting: at start, and again
+    // whenever the settings change. The dialogs follow a change at the next start.
     void ApplyColourTheme();
 
   private:
@@ -80,5 +80,4 @@ class ClientWiring {
     std::unique_ptr<CYarnletDoc> document_;
     std::unique_ptr<DesktopNotifications> notifications_;
     std::unique_ptr<Attention> attention_;
-    bool dialogColoursSet_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -134,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Themes, ColourThemeTest,
                          ::testing::Values(QStringLiteral("classic"), QStringLiteral("readable")));
 
 // The classic theme is the program's own colours: the lists keep what the pages gave them.
-// A theme chosen during the run is applied at once, and the classic one brings them back.
+// A theme chosen during the run is applied to them at once, and the classic one brings them
+// back.
 TEST(ClassicColourTheme, LeavesThePagesColoursAsTheyAreAndComesBackAfterTheReadableOne) {
     QTemporaryDir folder;
     RecordingBoxService boxes;
@@ -149,22 +151,25 @@ TEST(ClassicColourTheme, LeavesThePagesColoursAsTheyAreAndComesBackAfterTheReada
 
     wiring.SetDialogColours();
     const QString classicDialogs = qApp->styleSheet();
+    const QFont headerFont = rooms->horizontalHeader()->font();
     wiring.settings().setValue(QStringLiteral("Theme"), QStringLiteral("readable"));
     wiring.ApplyColourTheme();
     EXPECT_EQ(rooms->palette().color(QPalette::Base), QColor(20, 90, 20));
-    EXPECT_NE(qApp->styleSheet(), classicDialogs);
+    EXPECT_EQ(rooms->palette().color(QPalette::Text), QColor(215, 225, 255));
 
     wiring.settings().setValue(QStringLiteral("Theme"), QStringLiteral("classic"));
     wiring.ApplyColourTheme();
     EXPECT_EQ(rooms->palette().color(QPalette::Text), QColor(60, 20, 220));
     EXPECT_EQ(wiring.membersPane().membersList()->palette().color(QPalette::Text),
               QApplication::palette().color(QPalette::Text));
+    // The dialogs follow at the next start; what the widgets inherit stays as it was.
     EXPECT_EQ(qApp->styleSheet(), classicDialogs);
+    EXPECT_EQ(rooms->horizontalHeader()->font(), headerFont);
     qApp->setStyleSheet(QString());
 }
 
-// OK in Options > Preferences... applies the theme chosen there at once.
-TEST(ColourThemeFromPreferences, OkRepaintsTheListsAndDialogs) {
+// OK in Options > Preferences... gives the lists the theme chosen there at once.
+TEST(ColourThemeFromPreferences, OkRepaintsTheLists) {
     QTemporaryDir folder;
     RecordingBoxService boxes;
     ClientWiring wiring(
@@ -190,7 +195,7 @@ TEST(ColourThemeFromPreferences, OkRepaintsTheListsAndDialogs) {
     EXPECT_EQ(wiring.settings().theme(), QStringLiteral("readable"));
     EXPECT_EQ(wiring.mainWindow().roomsPane()->roomsList()->palette().color(QPalette::Base),
               QColor(20, 90, 20));
-    EXPECT_NE(qApp->styleSheet(), classicDialogs);
+    EXPECT_EQ(qApp->styleSheet(), classicDialogs);
     qApp->setStyleSheet(QString());
 }
 
