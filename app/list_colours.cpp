@@ -21,6 +21,9 @@ void Paint(QAbstractItemView* view, const ColourTheme& theme, const QColor& text
     colours.setColor(QPalette::HighlightedText,
                      OrPlatform(theme.selectionText, QPalette::HighlightedText));
     view->setPalette(colours);
+    // Once the style sheet has polished it, the viewport that paints the background no
+    // longer takes the view's palette.
+    view->viewport()->setPalette(colours);
 }
 }  // namespace
 

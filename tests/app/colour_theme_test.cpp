@@ -67,9 +67,11 @@ class ColourThemeTest : public ::testing::TestWithParam<QString> {
 
     static void MeasureView(const QString& name, const QAbstractItemView* view,
                             QList<Measured>& ratios) {
+        // The text is drawn in the view's colours on the background of its viewport.
         const QPalette& colours = view->palette();
         ratios.append({name + QStringLiteral(" rows"),
-                       Contrast(colours.color(QPalette::Text), colours.color(QPalette::Base))});
+                       Contrast(colours.color(QPalette::Text),
+                                view->viewport()->palette().color(QPalette::Base))});
         ratios.append({name + QStringLiteral(" selected row"),
                        Contrast(colours.color(QPalette::HighlightedText),
                                 colours.color(QPalette::Highlight))});
@@ -154,7 +156,7 @@ TEST(ClassicColourTheme, LeavesThePagesColoursAsTheyAreAndComesBackAfterTheReada
     const QFont headerFont = rooms->horizontalHeader()->font();
     wiring.settings().setValue(QStringLiteral("Theme"), QStringLiteral("readable"));
     wiring.ApplyColourTheme();
-    EXPECT_EQ(rooms->palette().color(QPalette::Base), QColor(20, 90, 20));
+    EXPECT_EQ(rooms->viewport()->palette().color(QPalette::Base), QColor(20, 90, 20));
     EXPECT_EQ(rooms->palette().color(QPalette::Text), QColor(215, 225, 255));
 
     wiring.settings().setValue(QStringLiteral("Theme"), QStringLiteral("classic"));
@@ -193,8 +195,9 @@ TEST(ColourThemeFromPreferences, OkRepaintsTheLists) {
         }
     }
     EXPECT_EQ(wiring.settings().theme(), QStringLiteral("readable"));
-    EXPECT_EQ(wiring.mainWindow().roomsPane()->roomsList()->palette().color(QPalette::Base),
-              QColor(20, 90, 20));
+    EXPECT_EQ(
+        wiring.mainWindow().roomsPane()->roomsList()->viewport()->palette().color(QPalette::Base),
+        QColor(20, 90, 20));
     EXPECT_EQ(qApp->styleSheet(), classicDialogs);
     qApp->setStyleSheet(QString());
 }
