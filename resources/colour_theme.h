@@ -19,7 +19,6 @@ struct ColourTheme {
     QColor dialogText;
 };
 
-inline const QString kClassicThemeName = QStringLiteral("classic");
 inline const QString kReadableThemeName = QStringLiteral("readable");
 
 const ColourTheme& ClassicTheme();
