@@ -8,6 +8,7 @@
 namespace {
 
 struct MarkupCase {
+    const char* name;
     QStringList capabilities;
     QString shownBody;
 };
@@ -40,10 +41,13 @@ TEST_P(DesktopNotificationsTest, ShowsOnePlainNotificationWithoutSound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Services, DesktopNotificationsTest,
-    ::testing::Values(MarkupCase{{QStringLiteral("body"), QStringLiteral("body-markup")},
+    ::testing::Values(MarkupCase{"ReadsMarkup",
+                                 {QStringLiteral("body"), QStringLiteral("body-markup")},
                                  QStringLiteral("&lt;b&gt;bob&lt;/b&gt;==&gt;fish &amp; chips")},
-                      MarkupCase{{QStringLiteral("body")},
-                                 QStringLiteral("<b>bob</b>==>fish & chips")}));
+                      MarkupCase{"PlainText",
+                                 {QStringLiteral("body")},
+                                 QStringLiteral("<b>bob</b>==>fish & chips")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A burst shows its first notification and then its last in the first one's place.
 TEST(DesktopNotificationsBurst, ShowsTheNewestInPlaceOfTheOneBefore) {
