@@ -5,8 +5,8 @@
 //   bit 7     the connection hangs up (the rest of the message is ignored)
 // A connection that was closed or hung up is replaced by a new one at its next message.
 // After every message the server's invariants are checked: a room's members are logged on,
-// its owner is one of them, no session is in two rooms, and no message sent holds a zero
-// byte before its end.
+// its owner is one of them, its links are its members' links, no session is in two rooms,
+// and no message sent holds a zero byte before its end.
 #include <array>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -204,15 +204,19 @@ class Harness {
         return false;
     }
 
-    // Every member of a room is logged on and points back at that room, the owner is a
-    // member, nobody is in two rooms, and whoever points at a room is among its members.
+    // Every member of a room is logged on and points back at that room, the room's links are
+    // its members' in the same order, the owner is a member, nobody is in two rooms, and
+    // whoever points at a room is among its members.
     void CheckInvariants() {
         std::set<ClientId> inARoom;
         for (const ChatRoom& room : service_.rooms().all()) {
             bool ownerIsMember = false;
-            for (const ClientId member : room.members) {
+            Require(room.links.size() == room.members.size());
+            for (std::size_t i = 0; i < room.members.size(); ++i) {
+                const ClientId member = room.members[i];
                 const ChatSession* session = service_.sessions().Find(member);
                 Require(session && session->loggedOn && session->room == &room);
+                Require(room.links[i] == session->link);
                 Require(inARoom.insert(member).second);
                 ownerIsMember = ownerIsMember || member == room.owner;
             }

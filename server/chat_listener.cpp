@@ -10,11 +10,34 @@
 namespace {
 // After a failed accept (out of file handles, say) the next try waits a little.
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
+
+std::string AddressOf(const asio::ip::tcp::socket& socket) {
+    std::error_code error;
+    auto address = socket.remote_endpoint(error).address();
+    if (error) {
+        return "";
+    }
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    }
+    return address.to_string();
+}
+
+// Takes the socket from Asio for a connection loop: non-blocking, without Nagle's delay.
+int ReleasedForLoop(asio::ip::tcp::socket& socket) {
+    std::error_code ignored;
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    socket.non_blocking(true, ignored);
+    return socket.release(ignored);
+}
 }  // namespace
 
 ChatListener::ChatListener(asio::io_context& loop, ChatService& service,
+                           ConnectionLoops& connectionLoops,
                            const asio::ip::tcp::endpoint& endpoint, const ConnectionLimits& limits)
-    : service_(service),
+    : loop_(loop),
+      service_(service),
+      connectionLoops_(connectionLoops),
       acceptor_(loop, endpoint, /*reuse_addr=*/true),
       retryTimer_(loop),
       limits_(limits) {}
@@ -60,13 +83,11 @@ void ChatListener::OnAccepted(const std::error_code& error, asio::ip::tcp::socke
 }
 
 void ChatListener::Serve(asio::ip::tcp::socket socket) {
-    auto connection =
-        std::make_shared<ClientConnection>(std::move(socket), service_, limits_.logOnTimeout,
-                                           [this](ClientConnection* done) { OnFinished(done); });
-    std::size_t& fromAddress = connectionsByAddress_[connection->peerAddress()];
+    const std::string address = AddressOf(socket);
+    std::size_t& fromAddress = connectionsByAddress_[address];
     if (fromAddress >= limits_.maxConnectionsPerAddress) {
         LogEvent("connection refused: " + std::to_string(fromAddress) + " already served from " +
-                 connection->peerAddress());
+                 address);
         return;
     }
     if (connections_.size() >= limits_.maxConnections && !MakeRoom()) {
@@ -74,6 +95,13 @@ void ChatListener::Serve(asio::ip::tcp::socket socket) {
                  " already served, all logged on");
         return;
     }
+    const int fd = ReleasedForLoop(socket);
+    if (fd < 0) {
+        return;
+    }
+    auto connection = std::make_shared<ClientConnection>(
+        loop_, fd, address, connectionLoops_, connectionLoops_.NextLoop(), service_,
+        limits_.logOnTimeout, [this](ClientConnection* done) { OnFinished(done); });
     ++fromAddress;
     connections_.emplace(connection.get(), connection);
     notLoggedOn_.Add(connection.get());

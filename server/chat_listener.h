@@ -11,6 +11,7 @@
 
 #include "server/chat_service.h"
 #include "server/client_connection.h"
+#include "server/connection_loops.h"
 #include "server/connections_not_logged_on.h"
 
 struct ConnectionLimits {
@@ -19,13 +20,14 @@ struct ConnectionLimits {
     std::chrono::seconds logOnTimeout;  // for a connection to log on in
 };
 
-// Accepts clients and owns their connections until each one is finished. Beyond the limit of
-// one remote address a new connection is closed at once; at the limit of all, the oldest
-// connection that has not logged on is closed to make room, or the new one when all have.
+// Accepts clients, hands each one's socket to a connection loop in turn and owns their
+// connections until each one is finished. Beyond the limit of one remote address a new
+// connection is closed at once; at the limit of all, the oldest connection that has not logged
+// on is closed to make room, or the new one when all have.
 class ChatListener {
   public:
     // Throws std::system_error when the address cannot be bound.
-    ChatListener(asio::io_context& loop, ChatService& service,
+    ChatListener(asio::io_context& loop, ChatService& service, ConnectionLoops& connectionLoops,
                  const asio::ip::tcp::endpoint& endpoint, const ConnectionLimits& limits);
 
     asio::ip::tcp::endpoint localEndpoint() const { return acceptor_.local_endpoint(); }
@@ -42,7 +44,9 @@ class ChatListener {
     void OnFinished(ClientConnection* connection);
     void GiveBackMemory();
 
+    asio::io_context& loop_;
     ChatService& service_;
+    ConnectionLoops& connectionLoops_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer retryTimer_;
     ConnectionLimits limits_;

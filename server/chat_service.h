@@ -34,6 +34,8 @@ class ChatService {
     void Disconnect(ClientId id);
     // Closes every connection, as the server shuts down.
     void CloseAll();
+    // Messages to every logged-on client go through the broadcast.
+    void BroadcastThrough(Broadcast& broadcast) { sessions_.BroadcastThrough(broadcast); }
 
     // What the service holds, for checks from outside.
     const SessionTable& sessions() const { return sessions_; }

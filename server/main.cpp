@@ -1,5 +1,5 @@
-// tovrin, the reference chat server: one event loop on one thread, SQLite or PostgreSQL for
-// what lasts.
+// tovrin, the reference chat server: the chat state on one event loop, the connections' sockets
+// on it or on threads of their own, SQLite or PostgreSQL for what lasts.
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
@@ -10,6 +10,7 @@
 
 #include "server/chat_listener.h"
 #include "server/chat_service.h"
+#include "server/connection_loops.h"
 #include "server/hash_workers.h"
 #include "server/password_hasher.h"
 #include "server/server_log.h"
@@ -24,6 +25,13 @@ constexpr std::size_t kHashThreads = 2;
 constexpr int kNewerDatabaseStatus = 3;
 constexpr auto kShutdownGrace = std::chrono::seconds(5);
 
+std::string ThreadsNote(const ConnectionLoops& loops) {
+    const std::size_t threads = loops.threadCount();
+    return threads == 0 ? std::string("one thread serves the chat and the connections")
+                        : std::to_string(threads) +
+                              " threads serve the connections, one more the chat state";
+}
+
 ServiceSettings SettingsFrom(const ServerOptions& options) {
     return {options.messageOfTheDay, options.serverHosts, options.createAccountAtLogOn};
 }
@@ -36,12 +44,15 @@ int Serve(const ServerOptions& options) {
     ChatService service(loop, storeThread, hasher, workers, SettingsFrom(options));
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
+    ConnectionLoops connectionLoops(loop, options.threads);
+    service.BroadcastThrough(connectionLoops);
     ChatListener listener(
-        loop, service, endpoint,
+        loop, service, connectionLoops, endpoint,
         {options.maxConnections, options.maxConnectionsPerAddress, options.logOnTimeout});
     listener.Start();
     const auto bound = listener.localEndpoint();
     LogEvent("listening on " + bound.address().to_string() + ":" + std::to_string(bound.port()));
+    LogEvent(ThreadsNote(connectionLoops));
     if (options.createAccountAtLogOn) {
         LogEvent("development switch on: unknown names create accounts at log-on");
     }
@@ -59,7 +70,11 @@ int Serve(const ServerOptions& options) {
                 loop.stop();
             }
         });
-        listener.Stop([&] { lastCall.cancel(); });
+        // The connection loops keep waiting for sockets: the event loop ends once all closed.
+        listener.Stop([&] {
+            lastCall.cancel();
+            loop.stop();
+        });
     });
     loop.run();
     LogEvent("stopped");

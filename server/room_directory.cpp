@@ -12,6 +12,15 @@ namespace {
 void Erase(std::vector<ClientId>& ids, ClientId id) {
     std::erase(ids, id);
 }
+
+// Takes the member and its link out of the room.
+void Erase(ChatRoom& room, ClientId member) {
+    const auto at = std::find(room.members.begin(), room.members.end(), member);
+    if (at != room.members.end()) {
+        room.links.erase(room.links.begin() + (at - room.members.begin()));
+        room.members.erase(at);
+    }
+}
 }  // namespace
 
 std::vector<std::string> RoomDirectory::Names() const {
@@ -30,7 +39,7 @@ void RoomDirectory::Create(ClientId creator, std::string_view name) {
         sessions_.Send(creator, codes::kRoomNameTaken);
         return;
     }
-    rooms_.push_back(ChatRoom{std::string(name), creator, {creator}, {}});
+    rooms_.push_back(ChatRoom{std::string(name), creator, {creator}, {session->link}, {}});
     byFoldedName_.emplace(ToLowerAscii(name), std::prev(rooms_.end()));
     session->room = &rooms_.back();
     sessions_.SendToAllLoggedOn(ComposeMessage(codes::kRoomAdded, {std::string(name)}));
@@ -106,11 +115,8 @@ void RoomDirectory::Say(ClientId sender, std::string_view text) {
     if (!room || text.empty()) {
         return;
     }
-    const SharedMessage line =
-        FrameMessage(ComposeMessage(codes::kRoomTextLine, {session->name, std::string(text)}));
-    for (const ClientId member : room->members) {
-        sessions_.Send(member, line);
-    }
+    SendToMembers(*room, FrameMessage(ComposeMessage(codes::kRoomTextLine,
+                                                     {session->name, std::string(text)})));
 }
 
 void RoomDirectory::Leave(ClientId member) {
@@ -128,10 +134,9 @@ void RoomDirectory::Admit(ChatRoom& room, ClientId joiner) {
     ChatSession* session = sessions_.Find(joiner);
     const SharedMessage joined = FrameMessage(
         ComposeMessage(codes::kMemberJoined, {session->name, session->link->peerAddress()}));
-    for (const ClientId member : room.members) {
-        sessions_.Send(member, joined);
-    }
+    SendToMembers(room, joined);
     room.members.push_back(joiner);
+    room.links.push_back(session->link);
     session->room = &room;
     sessions_.Send(joiner, ComposeMessage(codes::kRoomJoined, MemberEntries(room)));
 }
@@ -142,15 +147,12 @@ void RoomDirectory::LeaveRoom(ClientId member) {
     if (!room) {
         return;
     }
-    Erase(room->members, member);
+    Erase(*room, member);
     if (room->owner == member || room->members.empty()) {
         CloseRoom(*room);
         return;
     }
-    const SharedMessage left = FrameMessage(ComposeMessage(codes::kMemberLeft, {session->name}));
-    for (const ClientId stayer : room->members) {
-        sessions_.Send(stayer, left);
-    }
+    SendToMembers(*room, FrameMessage(ComposeMessage(codes::kMemberLeft, {session->name})));
 }
 
 void RoomDirectory::Withdraw(ClientId joiner) {
@@ -173,6 +175,12 @@ void RoomDirectory::CloseRoom(ChatRoom& room) {
     rooms_.erase(entry->second);
     byFoldedName_.erase(entry);
     sessions_.SendToAllLoggedOn(closed);
+}
+
+void RoomDirectory::SendToMembers(const ChatRoom& room, const SharedMessage& message) {
+    for (ClientLink* link : room.links) {
+        link->Send(message);
+    }
 }
 
 std::vector<std::string> RoomDirectory::MemberEntries(const ChatRoom& room) {

@@ -11,8 +11,9 @@
 struct ChatRoom {
     std::string name;
     ClientId owner = 0;
-    std::vector<ClientId> members;  // in the order they came in; the owner first
-    std::vector<ClientId> waiting;  // joiners whose request the owner has not answered yet
+    std::vector<ClientId> members;   // in the order they came in; the owner first
+    std::vector<ClientLink*> links;  // each member's link, in the same order, for fan-out
+    std::vector<ClientId> waiting;   // joiners whose request the owner has not answered yet
 };
 
 // The rooms, their members and the join requests put to their owners. A room lives while
@@ -44,6 +45,7 @@ class RoomDirectory {
     ChatRoom* FindRoom(std::string_view name);
     void RequestJoin(ClientId joiner, ChatSession& session, ChatRoom& room);
     void Admit(ChatRoom& room, ClientId joiner);
+    static void SendToMembers(const ChatRoom& room, const SharedMessage& message);
     void LeaveRoom(ClientId member);
     void Withdraw(ClientId joiner);
     void CloseRoom(ChatRoom& room);

@@ -1,10 +1,14 @@
 #include "server/server_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace {
+
+constexpr std::size_t kMaxThreads = 64;
 
 const char* const kUsage =
     "usage: tovrin [options]\n"
@@ -24,6 +28,9 @@ const char* const kUsage =
     "(default 128)\n"
     "  --log-on-timeout SECONDS closes a connection that has not logged on in this time "
     "(default 600)\n"
+    "  --threads N              threads serving the connections (default: the number of cores,\n"
+    "                           at most 8); with more than one, the chat state has a thread\n"
+    "                           of its own beside them\n"
     "  --create-account-at-log-on\n"
     "                           development only: an unknown name logging on creates the "
     "account\n"
@@ -105,6 +112,10 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
              o.logOnTimeout = std::chrono::seconds(seconds);
              return true;
          }},
+        {"--threads",
+         [](ServerOptions& o, const std::string& v) {
+             return ParseNumber(v, o.threads) && o.threads > 0 && o.threads <= kMaxThreads;
+         }},
         {"--password-hash-cost",
          [](ServerOptions& o, const std::string& v) {
              if (v != "interactive" && v != "minimal") {
@@ -122,6 +133,11 @@ ParsedOptions Refused(const std::string& why) {
 }
 
 }  // namespace
+
+std::size_t DefaultThreadCount() {
+    constexpr std::size_t kMostByDefault = 8;
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostByDefault);
+}
 
 ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments) {
     ServerOptions options;

@@ -8,6 +8,9 @@
 
 #include "server/password_hasher.h"
 
+// The number of cores, at most 8.
+std::size_t DefaultThreadCount();
+
 struct ServerOptions {
     std::string listenAddress = "127.0.0.1";
     // 0 lets the system choose; the chosen port is logged as "listening on ADDRESS:PORT".
@@ -27,6 +30,9 @@ struct ServerOptions {
     // A connection that has not logged on within this time is closed: long enough to fill in
     // the sign-up form.
     std::chrono::seconds logOnTimeout{600};
+    // Threads that serve the connections' sockets; with more than one, the chat state has a
+    // thread of its own beside them.
+    std::size_t threads = DefaultThreadCount();
 };
 
 struct ParsedOptions {

@@ -75,6 +75,10 @@ void SessionTable::Send(ClientId id, const SharedMessage& message) {
 
 void SessionTable::SendToAllLoggedOn(std::string_view message) {
     const SharedMessage framed = FrameMessage(message);
+    if (broadcast_) {
+        broadcast_->ToAllLoggedOn(framed);
+        return;
+    }
     for (const auto& [id, link] : loggedOn_) {
         link->Send(framed);
     }

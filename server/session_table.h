@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/broadcast.h"
 #include "server/client_link.h"
 
 using ClientId = std::uint64_t;
@@ -45,8 +46,10 @@ class SessionTable {
 
     void Send(ClientId id, std::string_view message);
     void Send(ClientId id, const SharedMessage& message);
-    // One buffer, shared by the queues of every logged-on client.
+    // One buffer, shared by the queues of every logged-on client; through the broadcast when
+    // there is one (the connections learn who has logged on from ClientLink::LoggedOn).
     void SendToAllLoggedOn(std::string_view message);
+    void BroadcastThrough(Broadcast& broadcast) { broadcast_ = &broadcast; }
     std::vector<ClientId> AllIds() const;
 
   private:
@@ -55,4 +58,5 @@ class SessionTable {
     std::unordered_map<std::string, ClientId> onlineByName_;  // keys in lower case
     // The logged-on sessions side by side, for messages to all of them.
     std::vector<std::pair<ClientId, ClientLink*>> loggedOn_;
+    Broadcast* broadcast_ = nullptr;
 };

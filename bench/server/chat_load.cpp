@@ -1,14 +1,16 @@
 // Load figures for a chat server on loopback, speaking tovrin's protocol or IRC: N users log
 // on, sit in rooms of R and each says L lines, the next one once the room's next member has
-// received the previous one. Every user checks that every other member's lines reach it in
-// order. Prints the log-on rate, the seating time, deliveries per second, their latency, the
-// server's CPU and memory (given its pid) and this generator's own CPU. Stops by itself.
+// received the one W lines before (W lines in flight), or at a fixed rate. Every user checks that
+// every other member's lines reach it in order. Prints the log-on rate, the seating time,
+// deliveries per second, their latency, the server's CPU and memory (given its pid) and this
+// generator's own CPU. Stops by itself.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -125,6 +127,15 @@ class LoadRun {
         return talkSeconds_ > 0 ? busiest / talkSeconds_ : 0;
     }
 
+    // The generator's threads' CPU while talking, in cores.
+    double TalkingCores() const {
+        double total = 0;
+        for (const auto& worker : workers_) {
+            total += worker->talkCpuSeconds.load();
+        }
+        return talkSeconds_ > 0 ? total / talkSeconds_ : 0;
+    }
+
     void Report(bool complete) const {
         std::vector<std::uint32_t> latencies;
         for (const auto& worker : workers_) {
@@ -137,9 +148,9 @@ class LoadRun {
         const double idleBytesPerClient =
             1024.0 * static_cast<double>(idle_.residentKiB - base_.residentKiB) / plan_.clients;
 
-        std::printf("%s: %d clients, rooms of %d, %d lines each, %zu generator threads\n",
+        std::printf("%s: %d clients, rooms of %d, %d lines each, %s, %zu generator threads\n",
                     plan_.protocol.c_str(), plan_.clients, plan_.roomSize, plan_.lines,
-                    workers_.size());
+                    Pace().c_str(), workers_.size());
         std::printf("log-on %.2f s (%.0f/s); seating %.2f s (server CPU %.2f s); talk %.2f s\n",
                     logOnSeconds_, plan_.clients / logOnSeconds_, seatSeconds_,
                     seated_.cpuSeconds - idle_.cpuSeconds, talkSeconds_);
@@ -156,22 +167,29 @@ class LoadRun {
             static_cast<long long>(base_.residentKiB), static_cast<long long>(idle_.residentKiB),
             idleBytesPerClient, static_cast<long long>(seated_.peakResidentKiB),
             static_cast<long long>(talked_.peakResidentKiB));
-        std::printf("generator CPU %.2f s; busiest thread %.2f of a core while talking\n",
-                    ownCpuSeconds_, BusiestTalkingThread());
+        std::printf(
+            "generator CPU %.2f s; while talking %.2f cores, the busiest thread %.2f of one\n",
+            ownCpuSeconds_, TalkingCores(), BusiestTalkingThread());
         std::printf("failures %llu%s\n",
                     static_cast<unsigned long long>(Sum(&LoadWorker::failures)),
                     complete ? "" : " (stopped before the end)");
         std::printf(
             "figures logons_per_s=%.0f seat_s=%.3f deliveries_per_s=%.0f p50_us=%.0f "
             "p99_us=%.0f cpu_per_million=%.3f base_kib=%lld idle_kib=%lld seat_peak_kib=%lld "
-            "peak_kib=%lld idle_bytes_per_client=%.0f generator_busiest=%.2f complete=%d\n",
+            "peak_kib=%lld idle_bytes_per_client=%.0f generator_cores=%.2f generator_busiest=%.2f "
+            "complete=%d\n",
             plan_.clients / logOnSeconds_, seatSeconds_,
             talkSeconds_ > 0 ? deliveries / talkSeconds_ : 0.0, latency.p50, latency.p99,
             deliveries ? serverTalkCpu * 1e6 / deliveries : 0.0,
             static_cast<long long>(base_.residentKiB), static_cast<long long>(idle_.residentKiB),
             static_cast<long long>(seated_.peakResidentKiB),
-            static_cast<long long>(talked_.peakResidentKiB), idleBytesPerClient,
+            static_cast<long long>(talked_.peakResidentKiB), idleBytesPerClient, TalkingCores(),
             BusiestTalkingThread(), complete && deliveries == expected ? 1 : 0);
+    }
+
+    std::string Pace() const {
+        return plan_.rate > 0 ? std::to_string(plan_.rate) + " lines/s per sender"
+                              : std::to_string(plan_.window) + " lines in flight per sender";
     }
 
     // Every line reaches every other member of its room.

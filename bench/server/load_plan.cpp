@@ -8,7 +8,7 @@ namespace {
 const char* const kUsage =
     "usage: chat_load [--protocol tovrin|irc] [--port P] [--clients N] [--room-size R]\n"
     "                 [--lines L] [--threads T] [--server-pid PID] [--timeout S]\n"
-    "                 [--connect-window W]\n";
+    "                 [--connect-window W] [--window LINES] [--rate LINES_PER_S]\n";
 
 using Setter = std::function<void(LoadPlan&, const std::string&)>;
 
@@ -25,6 +25,8 @@ const std::map<std::string, Setter>& Setters() {
         {"--threads", [](LoadPlan& p, const std::string& v) { p.threads = std::stoi(v); }},
         {"--server-pid", [](LoadPlan& p, const std::string& v) { p.serverPid = std::stoi(v); }},
         {"--timeout", [](LoadPlan& p, const std::string& v) { p.timeoutSeconds = std::stoi(v); }},
+        {"--window", [](LoadPlan& p, const std::string& v) { p.window = std::stoi(v); }},
+        {"--rate", [](LoadPlan& p, const std::string& v) { p.rate = std::stod(v); }},
         {"--connect-window",
          [](LoadPlan& p, const std::string& v) { p.connectWindow = std::stoi(v); }},
     };
@@ -48,7 +50,7 @@ std::optional<LoadPlan> ReadLoadPlan(int argc, char** argv) {
         }
     }
     if (plan.clients < 2 || plan.roomSize < 2 || plan.lines < 0 || plan.threads < 1 ||
-        plan.connectWindow < 1) {
+        plan.connectWindow < 1 || plan.window < 1 || plan.rate < 0) {
         std::fputs("needs at least 2 clients, rooms of at least 2 and one thread\n", stderr);
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -17,7 +18,7 @@
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kEventBatch = 256;
-constexpr int kStagePollMillis = 2;
+constexpr int kStagePollMillis = 1;
 
 std::int64_t NowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -76,6 +77,7 @@ struct LoadWorker::User {
     std::string input;
     std::string output;
     bool writeWatched = false;
+    bool queued = false;  // output waits for the end of the turn
     int linesSaid = 0;
     int linesHeard = 0;
     std::vector<int> nextFromSeat;  // the number of the next line expected from each member
@@ -118,6 +120,10 @@ void LoadWorker::Run() {
         for (int i = 0; i < count; ++i) {
             OnReady(users_[events[i].data.u32], events[i].events);
         }
+        if (reached == LoadStage::kTalk && plan_.rate > 0) {
+            SayDueLines();
+        }
+        FlushQueued();
         const LoadStage wanted = stage_.load();
         if (wanted == LoadStage::kSeat && reached == LoadStage::kLogOn) {
             reached = wanted;
@@ -279,7 +285,7 @@ void LoadWorker::OnLine(User& user, std::string_view text) {
         ++heardAll == int(users_.size())) {
         talkCpuSeconds = ThreadCpuSeconds() - talkStartCpu_;
     }
-    if ((seat + 1) % user.roomSize == user.seat) {
+    if (plan_.rate == 0 && (seat + 1) % user.roomSize == user.seat) {
         SayNextLine(Member(user, seat));
     }
 }
@@ -296,8 +302,31 @@ void LoadWorker::SayNextLine(User& user) {
 
 void LoadWorker::Queue(User& user, const std::string& bytes) {
     user.output += bytes;
-    if (!user.writeWatched) {
-        Flush(user);
+    if (!user.writeWatched && !user.queued) {
+        user.queued = true;
+        queuedTo_.push_back(&user);
+    }
+}
+
+void LoadWorker::FlushQueued() {
+    for (User* user : queuedTo_) {
+        user->queued = false;
+        if (!user->writeWatched) {
+            Flush(*user);
+        }
+    }
+    queuedTo_.clear();
+}
+
+// The users take turns: at R lines per second each, one of this thread's N users says a line
+// every 1/(R N) seconds.
+void LoadWorker::SayDueLines() {
+    const double interval = 1e9 / (plan_.rate * static_cast<double>(users_.size()));
+    const auto due =
+        static_cast<std::uint64_t>(static_cast<double>(NowNanos() - talkStartNanos_) / interval);
+    const std::uint64_t all = users_.size() * static_cast<std::uint64_t>(plan_.lines);
+    for (; linesDue_ < std::min(due, all); ++linesDue_) {
+        SayNextLine(users_[linesDue_ % users_.size()]);
     }
 }
 
@@ -348,8 +377,14 @@ void LoadWorker::StartTalking() {
         heardAll = static_cast<int>(users_.size());
         return;
     }
+    talkStartNanos_ = NowNanos();
+    if (plan_.rate > 0) {
+        return;
+    }
     for (User& user : users_) {
-        SayNextLine(user);
+        for (int line = 0; line < plan_.window; ++line) {
+            SayNextLine(user);
+        }
     }
 }
 

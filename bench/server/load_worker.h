@@ -13,8 +13,10 @@
 enum class LoadStage { kLogOn, kSeat, kTalk, kStop };
 
 // One thread's share of the simulated users: whole rooms, driven by one epoll loop.
-// Each user says its next line once the room's next member has received its previous one,
-// and checks that it receives every line of every other member, in order.
+// Each user says its next line once the room's next member has received the line it said
+// `window` lines before (or, at a fixed rate, when its time comes), and checks that it
+// receives every line of every other member, in order. What a turn of the loop queues for a
+// user leaves in one write at the end of the turn.
 class LoadWorker {
   public:
     LoadWorker(const LoadPlan& plan, const ChatDialect& dialect, int firstUser, int endUser,
@@ -47,6 +49,8 @@ class LoadWorker {
     void SayNextLine(User& user);
     void Queue(User& user, const std::string& bytes);
     void Flush(User& user);
+    void FlushQueued();
+    void SayDueLines();
     void Fail(User& user, std::string_view why);
     void StartSeating();
     void StartTalking();
@@ -60,4 +64,7 @@ class LoadWorker {
     std::size_t nextToConnect_ = 0;
     int inFlight_ = 0;
     double talkStartCpu_ = 0;
+    std::vector<User*> queuedTo_;
+    std::int64_t talkStartNanos_ = 0;
+    std::uint64_t linesDue_ = 0;  // at a fixed rate: the lines this thread's users have said
 };

@@ -5,8 +5,16 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QtGlobal>
 
 namespace {
+// TOVRIN_THREADS sets the server's --threads, so the same tests run its one-thread and its
+// threaded connection loops; unset, it is 1.
+QString ThreadCount() {
+    const QString threads = qEnvironmentVariable("TOVRIN_THREADS");
+    return threads.isEmpty() ? QStringLiteral("1") : threads;
+}
+
 std::string DatabaseNameFor(const QString& path) {
     return "t_" + QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5)
                       .toHex()
@@ -37,7 +45,8 @@ TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& d
         arguments_ << "--database" << databasePath_;
     }
     arguments_ << "--password-hash-cost"
-               << "minimal" << extraArguments;
+               << "minimal"
+               << "--threads" << ThreadCount() << extraArguments;
     process_.setReadChannel(QProcess::StandardError);
 }
 
