@@ -12,7 +12,7 @@
 #include "protocol/text_case.h"
 #include "session/session_state.h"
 #include "session/settings.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 
 namespace {
 const QString kNoRoomName = QStringLiteral("Ovalo");

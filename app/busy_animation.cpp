@@ -3,12 +3,14 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "resources/pane_look.h"
+
 namespace {
 constexpr int kFrames = 8;
 constexpr int kFrameMs = 100;
 constexpr int kSide = 10;
-const QColor kDim(34, 139, 34, 90);
-const QColor kBright(34, 139, 34);
+constexpr int kDimAlpha = 90;
+const QColor kDim(kPaneGreen.red(), kPaneGreen.green(), kPaneGreen.blue(), kDimAlpha);
 }  // namespace
 
 BusyAnimation::BusyAnimation(QWidget* parent) : QWidget(parent) {
@@ -48,7 +50,7 @@ void BusyAnimation::paintEvent(QPaintEvent*) {
     for (int index = 0; index < kFrames; ++index) {
         const qreal angle = 2 * M_PI * index / kFrames - M_PI / 2;
         const QPointF at = centre + QPointF(radius * qCos(angle), radius * qSin(angle));
-        painter.setBrush(index == frame_ ? kBright : kDim);
+        painter.setBrush(index == frame_ ? kPaneGreen : kDim);
         painter.drawEllipse(at, dot, dot);
     }
 }

@@ -9,7 +9,7 @@
 #include "app/main_frame.h"
 #include "app/preferences_dlg.h"
 #include "app/yarnlet_doc.h"
-#include "chat/complaint_dialog.h"
+#include "chat/complaint_dlg.h"
 #include "chat/room_chat_dlg.h"
 #include "panes/buddy_list_pane.h"
 #include "panes/info_list_ctrl.h"
@@ -25,6 +25,7 @@
 #include "web/web_browser_view.h"
 #include "webcam/broadcast_encoder.h"
 #include "webcam/encoder_property_dlg.h"
+#include "webcam/gst_cam_player.h"
 
 namespace {
 std::unique_ptr<Settings> MakeSettings(const QString& settingsFile) {
@@ -45,8 +46,8 @@ ClientWiring::ClientWiring(const ClientPlace& place)
       logOnFile_(paths_),
       logOnPrompt_(logOnFile_, *boxes_) {
     membersPane_ = std::make_unique<CMembersPane>();
-    buddyPane_ = std::make_unique<CBuddyListPane>(paths_, session_, sender_, *boxes_, *membersPane_,
-                                                  roomMembers_);
+    buddyPane_ =
+        std::make_unique<CBuddyListPane>(buddyBook_, sender_, *boxes_, *membersPane_, roomMembers_);
     FrameActions actions;
     actions.logOn = [this] { connection_->ConnectAndLogOn(); };
     actions.logOff = [this] { connection_->LogOff(); };
@@ -69,24 +70,41 @@ ClientWiring::ClientWiring(const ClientPlace& place)
     };
     frame_ = std::make_unique<CMainFrame>(
         *settings_, paths_, session_, sender_, *boxes_,
-        InfoPageWidgets{membersPane_.get(), buddyPane_.get(), membersPane_.get(), &roomMembers_},
-        actions);
+        // The members page is also the list that joining and creating a room empty.
+        InfoPageWidgets{.membersPage = membersPane_.get(),
+                        .buddyPage = buddyPane_.get(),
+                        .members = membersPane_.get(),
+                        .cams = &roomMembers_},
+        &GstCamPlayer::Create, actions);
     cams_.Bind(frame_->camGrid());
     encoder_ = std::make_unique<CBroadcastEncoder>(*settings_, *boxes_, *frame_, roomMembers_);
     encoder_->SetUp();
     logOnPrompt_.SetParentWindow(frame_.get());
 
-    connection_ = std::make_unique<ServerSession>(
-        *settings_, paths_, session_,
-        SessionPorts{*boxes_, *frame_, frame_->roomsList(), *membersPane_,
-                     encoder_->connectionPort(), roomMembers_, logOnPrompt_});
+    connection_ =
+        std::make_unique<ServerSession>(*settings_, paths_, session_,
+                                        SessionPorts{.boxes = *boxes_,
+                                                     .status = *frame_,
+                                                     .rooms = frame_->roomsList(),
+                                                     .members = *membersPane_,
+                                                     .encoder = encoder_->connectionPort(),
+                                                     .cams = roomMembers_,
+                                                     .logOnPrompt = logOnPrompt_});
     sender_.Bind(*connection_);
     peers_ = std::make_unique<PeerChatWindowList>(*boxes_);
-    dispatcher_ = std::make_unique<ServerDispatcher>(
-        *settings_, paths_, session_,
-        DispatchPorts{frame_->roomsList(), *membersPane_, *buddyPane_, frame_->roomChat(),
-                      roomMembers_, *frame_, *peers_, *boxes_, sender_, *connection_,
-                      connection_->names()});
+    dispatcher_ = std::make_unique<ServerDispatcher>(*settings_, paths_, session_,
+                                                     DispatchPorts{.rooms = frame_->roomsList(),
+                                                                   .members = *membersPane_,
+                                                                   .buddies = *buddyPane_,
+                                                                   .buddyLists = buddyBook_,
+                                                                   .roomChat = frame_->roomChat(),
+                                                                   .cams = roomMembers_,
+                                                                   .columns = *frame_,
+                                                                   .peers = *peers_,
+                                                                   .boxes = *boxes_,
+                                                                   .sender = sender_,
+                                                                   .logOn = *connection_,
+                                                                   .names = connection_->names()});
     dispatcher_->SetMainWindow(frame_.get());
     notifications_ = std::make_unique<DesktopNotifications>();
     attention_ = std::make_unique<Attention>(
@@ -137,9 +155,6 @@ void ClientWiring::ApplyListColours() {
 void ClientWiring::OpenDocumentFile() {
     const QString file = AskForFileToOpen(frame_.get());
     if (!file.isEmpty() && !CYarnletDoc::OnOpenDocument(file)) {
-        boxes_->Show({.text = QStringLiteral("Failed to open document."),
-                      .caption = QStringLiteral("Yarnlet"),
-                      .icon = BoxIcon::Exclamation,
-                      .owner = frame_.get()});
+        boxes_->Show(OpenDocumentFailedBox(frame_.get()));
     }
 }

@@ -4,9 +4,10 @@
 #include <memory>
 
 #include "app/late_bound_ports.h"
-#include "app/logon_dialog.h"
+#include "app/log_on_dlg.h"
+#include "session/buddy_book.h"
 #include "session/file_paths.h"
-#include "session/logon_file.h"
+#include "session/log_on_file.h"
 #include "session/session_state.h"
 #include "session/settings.h"
 #include "webcam/room_member_addresses.h"
@@ -68,6 +69,7 @@ class ClientWiring {
     LogOnFile logOnFile_;
     LogOnDialogPrompt logOnPrompt_;
     SenderRelay sender_;
+    BuddyBook buddyBook_{paths_, session_, sender_};
     CamGridRelay cams_;
     RoomMemberAddresses roomMembers_{cams_};
     std::unique_ptr<CMembersPane> membersPane_;

@@ -5,9 +5,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRawFont>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <array>
+
+#include "web/web_page_fonts.h"
 
 namespace {
 const QString kColourEmojiFamily = QStringLiteral("Noto Color Emoji");
@@ -69,21 +69,22 @@ void PreferColourEmojiInWidgets() {
     }
 }
 
-void PreferColourEmojiInWebPages() {
-    QWebEngineSettings* settings = QWebEngineProfile::defaultProfile()->settings();
-    const struct {
-        QWebEngineSettings::FontFamily generic;
-        const QStringList& standIns;
-    } generics[] = {
-        {QWebEngineSettings::StandardFont, kSerifStandIns},
-        {QWebEngineSettings::SerifFont, kSerifStandIns},
-        {QWebEngineSettings::SansSerifFont, kSansStandIns},
-        {QWebEngineSettings::FixedFont, kFixedStandIns},
-    };
-    for (const auto& [generic, standIns] : generics) {
-        settings->setFontFamily(generic,
-                                EmojiFreeTextFamily(settings->fontFamily(generic), standIns));
+const QStringList& StandInsOfKind(WebFontKind kind) {
+    switch (kind) {
+        case WebFontKind::Serif:
+            return kSerifStandIns;
+        case WebFontKind::Sans:
+            return kSansStandIns;
+        case WebFontKind::Fixed:
+            return kFixedStandIns;
     }
+    return kSansStandIns;
+}
+
+void PreferColourEmojiInWebPages() {
+    ChooseWebPageFonts([](const QString& family, WebFontKind kind) {
+        return EmojiFreeTextFamily(family, StandInsOfKind(kind));
+    });
 }
 }  // namespace
 

@@ -20,10 +20,9 @@
 #include "session/server_session.h"
 #include "session/session_state.h"
 #include "session/settings.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 #include "web/web_browser_view.h"
 #include "webcam/cam_registry.h"
-#include "webcam/gst_cam_player.h"
 #include "webcam/yarnlet_view.h"
 
 namespace {
@@ -51,7 +50,8 @@ bool IsInside(const QWidget* widget, const QWidget* container) {
 
 CMainFrame::CMainFrame(const Settings& settings, const FilePaths& paths,
                        const SessionState& session, MessageSender& sender, BoxService& boxes,
-                       InfoPageWidgets pages, FrameActions actions, QWidget* parent)
+                       InfoPageWidgets pages, CamPlayerMaker makeCamPlayer, FrameActions actions,
+                       QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
       paths_(paths),
@@ -61,7 +61,7 @@ CMainFrame::CMainFrame(const Settings& settings, const FilePaths& paths,
       actions_(std::move(actions)),
       signUp_(std::make_unique<SignUpLauncher>(*this, paths.signUpProgramCandidates())) {
     OnCreate();
-    OnCreateClient(pages);
+    OnCreateClient(pages, std::move(makeCamPlayer));
     CreateKeyboardShortcuts();
     ApplySettings();
     UpdateCommandStates();
@@ -102,9 +102,9 @@ void CMainFrame::OnCreate() {
     CreateAccelerators();
 }
 
-void CMainFrame::OnCreateClient(InfoPageWidgets pages) {
+void CMainFrame::OnCreateClient(InfoPageWidgets pages, CamPlayerMaker makeCamPlayer) {
     outer_ = new CSplitter(Qt::Horizontal, this);
-    camView_ = new CYarnletView(settings_, boxes_, &GstCamPlayer::Create, outer_);
+    camView_ = new CYarnletView(settings_, boxes_, std::move(makeCamPlayer), outer_);
     webView_ = new CWebBrowserView(settings_, *this, outer_);
     inner_ = new CSplitter(Qt::Vertical, outer_);
     adview_ = new CAdview(inner_);

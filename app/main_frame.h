@@ -8,6 +8,7 @@
 #include "app/frame_actions.h"
 #include "session/ui_ports.h"
 #include "web/browsing_frame.h"
+#include "webcam/cam_player.h"
 
 class BoxService;
 class BusyAnimation;
@@ -51,9 +52,10 @@ class CMainFrame : public QMainWindow,
                    public BrowsingFrame {
     Q_OBJECT
   public:
+    // makeCamPlayer makes the players of the cam column's camera windows.
     CMainFrame(const Settings& settings, const FilePaths& paths, const SessionState& session,
                MessageSender& sender, BoxService& boxes, InfoPageWidgets pages,
-               FrameActions actions, QWidget* parent = nullptr);
+               CamPlayerMaker makeCamPlayer, FrameActions actions, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // Shows the window maximised. Its restored size fits the screen's available area with
@@ -137,7 +139,7 @@ class CMainFrame : public QMainWindow,
     void FocusAddressBox();
     void ShowOtherInfoPage(int step);
     void ShowRoomChat();
-    void OnCreateClient(InfoPageWidgets pages);
+    void OnCreateClient(InfoPageWidgets pages, CamPlayerMaker makeCamPlayer);
     void BuildInfoPages(InfoPageWidgets pages);
     QAction* AddWebCommand(const QString& text, const QString& prompt,
                            void (CWebBrowserView::*command)(), const QKeySequence& keys = {});

@@ -5,12 +5,13 @@
 #include <QPixmap>
 #include <functional>
 
+#include "resources/pane_look.h"
+
 namespace {
 // Pictures are drawn on a 22 by 20 grid and scaled to the pixmap.
 constexpr int kGridWidth = 22;
 constexpr int kGridHeight = 20;
 constexpr int kScale = 2;
-const QColor kGreen(34, 139, 34);
 const QColor kDarkGreen(20, 82, 20);
 
 QPainterPath Polygon(std::initializer_list<QPointF> points) {
@@ -27,12 +28,12 @@ void Fill(QPainter& painter, const QPainterPath& path, const QColor& fill, const
 }
 
 void DrawBack(QPainter& p) {
-    Fill(p, Polygon({{3, 10}, {10, 3}, {10, 7}, {19, 7}, {19, 13}, {10, 13}, {10, 17}}), kGreen,
+    Fill(p, Polygon({{3, 10}, {10, 3}, {10, 7}, {19, 7}, {19, 13}, {10, 13}, {10, 17}}), kPaneGreen,
          kDarkGreen);
 }
 
 void DrawForward(QPainter& p) {
-    Fill(p, Polygon({{19, 10}, {12, 3}, {12, 7}, {3, 7}, {3, 13}, {12, 13}, {12, 17}}), kGreen,
+    Fill(p, Polygon({{19, 10}, {12, 3}, {12, 7}, {3, 7}, {3, 13}, {12, 13}, {12, 17}}), kPaneGreen,
          kDarkGreen);
 }
 
@@ -53,10 +54,10 @@ void DrawStop(QPainter& p) {
 }
 
 void DrawRefresh(QPainter& p) {
-    p.setPen(QPen(kGreen, 2.2));
+    p.setPen(QPen(kPaneGreen, 2.2));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(4.5, 3.5, 13, 13), 30 * 16, 300 * 16);
-    Fill(p, Polygon({{13, 6}, {19, 3}, {18.5, 9}}), kGreen, kGreen);
+    Fill(p, Polygon({{13, 6}, {19, 3}, {18.5, 9}}), kPaneGreen, kPaneGreen);
 }
 
 void DrawHome(QPainter& p) {
@@ -122,7 +123,7 @@ void DrawCam(QPainter& p) {
 
 void DrawOvalo(QPainter& p) {
     p.setPen(QPen(kDarkGreen, 1.5));
-    p.setBrush(kGreen);
+    p.setBrush(kPaneGreen);
     p.drawEllipse(QRectF(1.5, 2.5, 19, 15));
     p.setBrush(QColor(205, 171, 222));
     p.drawEllipse(QRectF(6.5, 6.5, 9, 7));

@@ -7,9 +7,9 @@
 #include "app/toolbar_icons.h"
 #include "app/yarnlet_doc.h"
 #include "session/box_service.h"
+#include "session/program_names.h"
 
 namespace {
-const QString kSettingsKey = QStringLiteral("Local AppWizard-Generated Applications");
 const QString kMainWindowTitle = QStringLiteral("Ovalo");
 }  // namespace
 
@@ -28,9 +28,7 @@ bool CYarnletApp::InitInstance() {
     if (arguments.size() > 1) {
         if (!CYarnletDoc::OnOpenDocument(arguments.at(1))) {
             restoreOverrideCursor();
-            wiring_->boxes().Show({.text = QStringLiteral("Failed to open document."),
-                                   .caption = kApplicationTitle,
-                                   .icon = BoxIcon::Exclamation});
+            wiring_->boxes().Show(OpenDocumentFailedBox());
             return false;
         }
         ShowMainWindow();

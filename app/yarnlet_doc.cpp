@@ -13,3 +13,10 @@ bool CYarnletDoc::OnOpenDocument(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly);
 }
+
+BoxRequest OpenDocumentFailedBox(QObject* owner) {
+    return {.text = QStringLiteral("Failed to open document."),
+            .caption = kApplicationTitle,
+            .icon = BoxIcon::Exclamation,
+            .owner = owner};
+}

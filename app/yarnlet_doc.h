@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "session/box_service.h"
+
 class ServerSession;
 
 // The single document. It holds no data: a new document logs on to the server, and an
@@ -21,3 +23,6 @@ class CYarnletDoc : public QObject {
   private:
     ServerSession& connection_;
 };
+
+// The box that says a document file cannot be read; owner: the window it belongs to, if any.
+BoxRequest OpenDocumentFailedBox(QObject* owner = nullptr);

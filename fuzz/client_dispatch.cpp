@@ -1,7 +1,7 @@
 // Server messages, cut at zero bytes, through the client's dispatch with recording fakes of
-// the user interface. The watcher names go through the real buddy files, so that every file
-// the dispatch writes is a real one. Checks after each input: every file lies in the data
-// folder, and every line file holds whole lines only (no name brought a CR or LF with it).
+// the user interface. The buddy and watcher lists go through the real buddy book and its files,
+// so that every file the dispatch writes is a real one. Checks after each input: every file lies in
+// the data folder, and every line file holds whole lines only (no name brought a CR or LF with it).
 //
 // PeerChatOpen is left out: it dials the address the message names, which would leave the
 // machine; the hostile-server suite covers it on loopback.
@@ -16,12 +16,12 @@
 #include <functional>
 #include <string_view>
 
-#include "panes/buddy_files.h"
 #include "protocol/message_codes.h"
 #include "protocol/server_message.h"
 #include "protocol/text_case.h"
+#include "session/buddy_book.h"
 #include "session/server_dispatcher.h"
-#include "tests/session/recording_ports.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 
@@ -30,19 +30,6 @@ void Require(bool condition) {
         std::abort();
     }
 }
-
-// The recording fakes, with watchers written to the real watcher file.
-class FileWritingUi : public RecordingUi {
-  public:
-    explicit FileWritingUi(const BuddyFiles& files) : files_(files) {}
-    void AddWatcher(const QString& name) override {
-        RecordingUi::AddWatcher(name);
-        files_.AddWatcher(name);
-    }
-
-  private:
-    const BuddyFiles& files_;
-};
 
 struct Sandbox {
     Sandbox() : dataFolder(root.filePath(QStringLiteral("inner/data/"))) {
@@ -110,14 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.userName =
         QString::fromUtf8(kUserNames[std::hash<std::string_view>{}(input) % kUserNames.size()]);
     StartFresh(sandbox, session.userName);
-    BuddyFiles files(sandbox.paths, session);
-    FileWritingUi ui(files);
+    RecordingUi ui;
+    BuddyBook book(sandbox.paths, session, ui);
     RecordingBoxService boxes;
     {
         ServerDispatcher dispatcher(sandbox.settings, sandbox.paths, session,
                                     {.rooms = ui,
                                      .members = ui,
                                      .buddies = ui,
+                                     .buddyLists = book,
                                      .roomChat = ui,
                                      .cams = ui,
                                      .columns = ui,

@@ -57,9 +57,7 @@ void CheckSplitting(const std::string& text) {
 
     const ServerMessage message = ServerMessage::FromText(text);
     Require(message.parts == parts);
-    for (std::size_t i = 0; i < ServerMessage::kSlotCount; ++i) {
-        const bool slotted = i < parts.size() && i + 1 < ServerMessage::kSlotCount;
-        Require(message.fields[i] == (slotted ? parts[i] : std::string()));
+    for (std::size_t i = 0; i <= parts.size(); ++i) {
         Require(message.field(i) == (i < parts.size() ? parts[i] : std::string()));
     }
 

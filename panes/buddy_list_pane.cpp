@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTreeWidget>
-#include <algorithm>
 
 #include "panes/buddy_images.h"
 #include "panes/caption_static.h"
@@ -13,41 +12,19 @@
 #include "panes/members_pane.h"
 #include "panes/tree_lines_style.h"
 #include "protocol/client_messages.h"
+#include "resources/pane_look.h"
 #include "session/box_service.h"
+#include "session/buddy_book.h"
 #include "session/message_sender.h"
-#include "session/session_state.h"
 
 namespace {
 const QString kOnlineGroup = QStringLiteral("PALS ONLINE");
 const QString kOfflineGroup = QStringLiteral("PALS OFFLINE");
-const QColor kTreeBackground(34, 139, 34);
 const QColor kTreeText(127, 0, 0);
 constexpr int kTreeFontPoints = 10;
 
-// Left, top, right, bottom in the tab control's client coordinates.
-QRect FromEdges(int left, int top, int right, int bottom) {
-    return QRect(left, top, right - left, bottom - top);
-}
-
 QString NameKey(const QString& name) {
     return name.toCaseFolded();
-}
-
-// The list files are sent newest line first.
-QStringList Reversed(const QStringList& names) {
-    QStringList reversed;
-    reversed.reserve(names.size());
-    std::reverse_copy(names.cbegin(), names.cend(), std::back_inserter(reversed));
-    return reversed;
-}
-
-std::vector<std::string> Bytes(const MessageSender& sender, const QStringList& names) {
-    std::vector<std::string> bytes;
-    bytes.reserve(std::size_t(names.size()));
-    for (const auto& name : names) {
-        bytes.push_back(sender.WireBytes(name));
-    }
-    return bytes;
 }
 
 QTreeWidget* MakeBuddyTree(QWidget* parent) {
@@ -60,7 +37,7 @@ QTreeWidget* MakeBuddyTree(QWidget* parent) {
     tree->setFont(QFont(QStringLiteral("Arial"), kTreeFontPoints));
     tree->setIconSize(QSize(20, 18));
     QPalette colours = tree->palette();
-    colours.setColor(QPalette::Base, kTreeBackground);
+    colours.setColor(QPalette::Base, kPaneGreen);
     colours.setColor(QPalette::Text, kTreeText);
     tree->setPalette(colours);
     return tree;
@@ -73,12 +50,10 @@ QTreeWidgetItem* MakeGroup(QTreeWidget* tree, const QString& text, const QIcon& 
 }
 }  // namespace
 
-CBuddyListPane::CBuddyListPane(const FilePaths& paths, const SessionState& session,
-                               MessageSender& sender, BoxService& boxes, CMembersPane& members,
-                               CamGrid& cams, QWidget* parent)
+CBuddyListPane::CBuddyListPane(BuddyBook& book, MessageSender& sender, BoxService& boxes,
+                               CMembersPane& members, CamGrid& cams, QWidget* parent)
     : QWidget(parent),
-      files_(paths, session),
-      session_(session),
+      book_(book),
       sender_(sender),
       boxes_(boxes),
       members_(members),
@@ -128,42 +103,19 @@ void CBuddyListPane::ScrollToNewestEntry() {
     }
 }
 
-void CBuddyListPane::AddWatcher(const QString& name) {
-    files_.AddWatcher(name);
-}
-
-void CBuddyListPane::SendBuddyList() {
-    buddyNames_ = Reversed(files_.ReadBuddyFile().value_or(QStringList()));
-    if (!buddyNames_.isEmpty()) {
-        sender_.SendToServer(ComposeBuddyList(Bytes(sender_, buddyNames_)));
-    }
-}
-
-void CBuddyListPane::SendWatcherList() {
-    const QStringList watchers = Reversed(files_.ReadWatcherFile().value_or(QStringList()));
-    if (!watchers.isEmpty()) {
-        sender_.SendToServer(ComposeWatcherList(Bytes(sender_, watchers)));
-    }
-}
-
-bool CBuddyListPane::AppendToBuddyFile(const QString& name) {
-    return files_.AppendToBuddyFile(name);
-}
-
 void CBuddyListPane::AddBuddy(const QString& name, QObject* boxOwner) {
-    if (name.compare(session_.userName, Qt::CaseInsensitive) == 0 ||
-        buddyNames_.contains(name, Qt::CaseInsensitive)) {
-        return;
+    switch (book_.AddBuddy(name)) {
+        case BuddyBook::Adding::Added:
+            ShowBuddyOnline(name);
+            break;
+        case BuddyBook::Adding::FileNotWritten:
+            boxes_.Show(BoxRequest{.text = QStringLiteral("Failed to create pallist file"),
+                                   .icon = BoxIcon::Stop,
+                                   .owner = boxOwner});
+            break;
+        case BuddyBook::Adding::Refused:
+            break;
     }
-    if (!AppendToBuddyFile(name)) {
-        boxes_.Show(BoxRequest{.text = QStringLiteral("Failed to create pallist file"),
-                               .icon = BoxIcon::Stop,
-                               .owner = boxOwner});
-        return;
-    }
-    buddyNames_.prepend(name);
-    ShowBuddyOnline(name);
-    sender_.SendToServer(ComposeAddBuddy(sender_.WireBytes(name)));
 }
 
 QString CBuddyListPane::SelectedText() const {
@@ -175,11 +127,8 @@ void CBuddyListPane::RemoveBuddy(const QString& name) {
     if (name.isEmpty() || name == kOnlineGroup || name == kOfflineGroup) {
         return;
     }
-    files_.RemoveFromBuddyFile(name);
-    buddyNames_.removeIf(
-        [&name](const QString& known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
+    book_.RemoveBuddy(name);
     delete buddyNodes_.take(NameKey(name));
-    sender_.SendToServer(ComposeRemoveBuddy(sender_.WireBytes(name)));
 }
 
 void CBuddyListPane::JoinBuddy(const QString& name) {

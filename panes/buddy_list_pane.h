@@ -6,49 +6,40 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "panes/buddy_files.h"
 #include "session/ui_ports.h"
 
 class BoxService;
+class BuddyBook;
 class CCaptionStatic;
 class CMembersPane;
-class FilePaths;
 class MessageSender;
 class QContextMenuEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
-struct SessionState;
 
 // Page "Buddy List": the user's buddies in a tree under "PALS ONLINE" and "PALS OFFLINE" as
-// the server reports them, kept in the buddy file and the watcher file. Its context menu,
+// the server reports them; the buddy book keeps their names and files. Its context menu,
 // opened by a right click or from the keyboard, removes a buddy or joins the buddy's room. It also
 // adds the buddies that the members page asks for.
 class CBuddyListPane : public QWidget, public BuddyTree {
     Q_OBJECT
   public:
-    CBuddyListPane(const FilePaths& paths, const SessionState& session, MessageSender& sender,
-                   BoxService& boxes, CMembersPane& members, CamGrid& cams,
-                   QWidget* parent = nullptr);
+    CBuddyListPane(BuddyBook& book, MessageSender& sender, BoxService& boxes, CMembersPane& members,
+                   CamGrid& cams, QWidget* parent = nullptr);
 
     void ShowBuddyOnline(const QString& name) override;
     void ShowBuddyOffline(const QString& name) override;
-    void AddWatcher(const QString& name) override;
-    void SendBuddyList() override;
-    void SendWatcherList() override;
 
-    // Adds a member as a buddy: appends the name to the buddy file, shows it online and
-    // tells the server. The user's own name and known buddies are refused; a box owned by
-    // boxOwner reports a buddy file that cannot be written.
+    // Adds a member as a buddy through the buddy book and shows it online. The user's own
+    // name and known buddies are refused; a box owned by boxOwner reports a buddy file that
+    // cannot be written.
     void AddBuddy(const QString& name, QObject* boxOwner);
-    bool AppendToBuddyFile(const QString& name);
 
     // The commands of the "Buddy" menu, for the entry's name. A group node's name is
     // neither removed nor joined.
     void RemoveBuddy(const QString& name);
     void JoinBuddy(const QString& name);
 
-    // The buddies as the buddy file holds them, in reverse file order.
-    const QStringList& buddyNames() const { return buddyNames_; }
     QTreeWidget* buddyTree() const { return buddyTree_; }
     QTreeWidgetItem* onlineGroup() const { return onlineGroup_; }
     QTreeWidgetItem* offlineGroup() const { return offlineGroup_; }
@@ -66,8 +57,7 @@ class CBuddyListPane : public QWidget, public BuddyTree {
     void ShowBuddyMenu(const QPoint& globalPos, const QString& name);
     void ShowBuddyMenuForCurrentEntry();
 
-    BuddyFiles files_;
-    const SessionState& session_;
+    BuddyBook& book_;
     MessageSender& sender_;
     BoxService& boxes_;
     CMembersPane& members_;
@@ -78,7 +68,6 @@ class CBuddyListPane : public QWidget, public BuddyTree {
     QTreeWidgetItem* offlineGroup_;
     QIcon offlineIcon_;
     QIcon onlineIcon_;
-    QStringList buddyNames_;
     // One tree entry per buddy, keyed by the name without letter case.
     QHash<QString, QTreeWidgetItem*> buddyNodes_;
     QString newestEntry_;

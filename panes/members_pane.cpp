@@ -7,15 +7,10 @@
 #include "panes/context_menu_request.h"
 #include "panes/info_list_ctrl.h"
 #include "panes/members_image.h"
+#include "resources/pane_look.h"
 
 namespace {
 const QString kMembersCaption = QStringLiteral("Members In Room :");
-const QColor kListBackground(34, 139, 34);
-
-// Left, top, right, bottom in the tab control's client coordinates.
-QRect FromEdges(int left, int top, int right, int bottom) {
-    return QRect(left, top, right - left, bottom - top);
-}
 }  // namespace
 
 CMembersPane::CMembersPane(QWidget* parent)
@@ -23,7 +18,7 @@ CMembersPane::CMembersPane(QWidget* parent)
       membersList_(new CInfoListCtrl(QStringLiteral("MEMBERS"), this)),
       membersCaption_(new CCaptionStatic(kMembersCaption, this)) {
     membersList_->setGeometry(FromEdges(35, 50, 225, 220));
-    membersList_->SetColours(kListBackground);
+    membersList_->SetColours(kPaneGreen);
     membersList_->SetRowIcon(MemberIcon());
     membersCaption_->setGeometry(FromEdges(35, 30, 225, 50));
     connect(membersList_, &CInfoListCtrl::menuKeyPressed, this, [this] {

@@ -9,19 +9,14 @@
 #include "protocol/client_messages.h"
 #include "protocol/message_codes.h"
 #include "protocol/text_case.h"
+#include "resources/pane_look.h"
 #include "session/message_sender.h"
 
 namespace {
 constexpr int kRoomNameLength = 50;
 constexpr int kChatEditFontPoints = 10;
-const QColor kListBackground(34, 139, 34);
 const QColor kListText(60, 20, 220);
 const QString kWaitingCaption = QStringLiteral("Waiting...");
-
-// Pages place their controls by left, top, right and bottom in the tab control.
-QRect Edges(int left, int top, int right, int bottom) {
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
 }  // namespace
 
 RoomsPane::RoomsPane(MessageSender& sender, MembersList& members, CamGrid& cams, InfoPages& pages,
@@ -36,16 +31,16 @@ RoomsPane::RoomsPane(MessageSender& sender, MembersList& members, CamGrid& cams,
       createLabel_(new CCaptionStatic(QStringLiteral("CreateRoom:"), this)),
       createButton_(new QPushButton(QStringLiteral("Create"), this)),
       roomsLabel_(new CCaptionStatic(QStringLiteral("ROOMS :"), this)) {
-    roomsList_->setGeometry(Edges(35, 50, 225, 300));
-    roomsList_->SetColours(kListBackground, kListText);
-    roomNameBox_->setGeometry(Edges(90, 320, 200, 345));
+    roomsList_->setGeometry(FromEdges(35, 50, 225, 300));
+    roomsList_->SetColours(kPaneGreen, kListText);
+    roomNameBox_->setGeometry(FromEdges(90, 320, 200, 345));
     roomNameBox_->setMaxLength(kRoomNameLength);
     roomNameBox_->setFont(QFont(QStringLiteral("Times New Roman"), kChatEditFontPoints));
-    createLabel_->setGeometry(Edges(10, 327, 85, 340));
-    createButton_->setGeometry(Edges(205, 325, 250, 345));
+    createLabel_->setGeometry(FromEdges(10, 327, 85, 340));
+    createButton_->setGeometry(FromEdges(205, 325, 250, 345));
     createButton_->setFont(QFont(QStringLiteral("Times New Roman"), kChatEditFontPoints));
     createButton_->setAutoDefault(false);
-    roomsLabel_->setGeometry(Edges(35, 30, 95, 50));
+    roomsLabel_->setGeometry(FromEdges(35, 30, 95, 50));
 
     connect(roomsList_, &CInfoListCtrl::listDoubleClicked, this, &RoomsPane::JoinSelectedRoom);
     connect(roomsList_, &CInfoListCtrl::enterPressed, this, &RoomsPane::JoinSelectedRoom);

@@ -19,9 +19,6 @@ std::vector<std::string> SplitMessage(std::string_view text) {
 ServerMessage ServerMessage::FromText(std::string_view text) {
     ServerMessage message;
     message.parts = SplitMessage(text);
-    for (std::size_t i = 0; i < message.parts.size() && i + 1 < kSlotCount; ++i) {
-        message.fields[i] = message.parts[i];
-    }
     return message;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +10,6 @@ std::vector<std::string> SplitMessage(std::string_view text);
 
 // One received message: the code first, then the fields.
 struct ServerMessage {
-    static constexpr std::size_t kSlotCount = 12;
-
     static ServerMessage FromText(std::string_view text);
 
     // Part n of the message; the empty string for a part the message does not carry.
@@ -21,8 +18,6 @@ struct ServerMessage {
     bool empty() const { return parts.empty(); }
 
     std::vector<std::string> parts;
-    // Slot i holds part i; the slot after the last part is empty and marks the end.
-    std::array<std::string, kSlotCount> fields;
 };
 
 // Splits "<before><separator><after>" at the first separator; false when it holds none.

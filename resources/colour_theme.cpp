@@ -1,5 +1,7 @@
 #include "resources/colour_theme.h"
 
+#include "resources/pane_look.h"
+
 namespace {
 QString Rgb(const QColor& colour) {
     return QStringLiteral("rgb(%1, %2, %3)")
@@ -11,7 +13,7 @@ QString Rgb(const QColor& colour) {
 
 const ColourTheme& ClassicTheme() {
     static const ColourTheme kClassic{
-        .listBackground = QColor(34, 139, 34),
+        .listBackground = kPaneGreen,
         .roomsText = QColor(60, 20, 220),
         .buddyText = QColor(127, 0, 0),
         .dialogBackground = QColor(205, 171, 222),

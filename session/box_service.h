@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "session/program_names.h"
+
 enum class BoxIcon { None, Stop, Exclamation, Question, Information };
 enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
@@ -24,6 +26,3 @@ class BoxService {
     virtual ~BoxService() = default;
     virtual BoxAnswer Show(const BoxRequest& request) = 0;
 };
-
-// The title that captions application boxes and window-owned boxes without a caption.
-inline const QString kApplicationTitle = QStringLiteral("Yarnlet");

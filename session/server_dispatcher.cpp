@@ -8,8 +8,8 @@
 #include "protocol/message_codes.h"
 #include "protocol/text_case.h"
 #include "session/box_service.h"
+#include "session/buddy_lists.h"
 #include "session/file_paths.h"
-#include "session/line_file.h"
 #include "session/log_on_retry.h"
 #include "session/message_sender.h"
 #include "session/peer_connector.h"
@@ -17,7 +17,7 @@
 #include "session/session_state.h"
 #include "session/settings.h"
 #include "session/ui_ports.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 
 namespace {
 const QString kMembersCaption = QStringLiteral("Members In Room :");
@@ -34,6 +34,7 @@ ServerDispatcher::ServerDispatcher(const Settings& settings, const FilePaths& pa
       session_(session),
       ports_(ports),
       boxes_(ports.boxes),
+      buddyFiles_(paths, session),
       connectionScope_(std::make_unique<QObject>()) {}
 
 QString ServerDispatcher::Text(const std::string& bytes) {
@@ -103,13 +104,13 @@ void ServerDispatcher::OnConnectionClosed() {
 
 void ServerDispatcher::OnRoomList(const ServerMessage& message) {
     ports_.rooms.ReplaceRoomList(AllParts(message));
-    ports_.buddies.SendBuddyList();
+    ports_.buddyLists.SendBuddyList();
     QTimer::singleShot(settings_.watcherListDelayMs(), connectionScope_.get(),
-                       [this] { ports_.buddies.SendWatcherList(); });
+                       [this] { ports_.buddyLists.SendWatcherList(); });
 }
 
 void ServerDispatcher::OnWatcherAdded(const ServerMessage& message) {
-    ports_.buddies.AddWatcher(Text(message.field(1)));
+    ports_.buddyLists.AddWatcher(Text(message.field(1)));
 }
 
 void ServerDispatcher::OnBuddyOnline(const ServerMessage& message) {
@@ -249,10 +250,7 @@ void ServerDispatcher::OnRoomClosed(const ServerMessage& message) {
 }
 
 void ServerDispatcher::OnWatcherRemoved(const ServerMessage& message) {
-    const QString name = Text(message.field(1));
-    if (!name.isEmpty()) {
-        line_file::RemoveLinesIgnoringCase(paths_.watcherFile(session_.userName), name);
-    }
+    buddyFiles_.RemoveWatcher(Text(message.field(1)));
 }
 
 void ServerDispatcher::OnPeerChatOpen(const ServerMessage& message) {

@@ -7,8 +7,10 @@
 
 #include "protocol/server_message.h"
 #include "session/box_queue.h"
+#include "session/buddy_files.h"
 
 class BoxService;
+class BuddyLists;
 class BuddyTree;
 class CamGrid;
 class ColumnSwitch;
@@ -28,6 +30,7 @@ struct DispatchPorts {
     RoomsList& rooms;
     MembersList& members;
     BuddyTree& buddies;
+    BuddyLists& buddyLists;
     RoomChatWindow& roomChat;
     CamGrid& cams;
     ColumnSwitch& columns;
@@ -98,6 +101,7 @@ class ServerDispatcher : public QObject {
     SessionState& session_;
     DispatchPorts ports_;
     BoxQueue boxes_;
+    BuddyFiles buddyFiles_;
     // Parent of what belongs to the current connection (the delayed watcher list).
     std::unique_ptr<QObject> connectionScope_;
     QPointer<QObject> mainWindow_;

@@ -5,7 +5,7 @@
 
 #include "protocol/server_message.h"
 #include "session/line_file.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 
 void AppendServerHosts(const QString& hostsFile, const ServerMessage& message) {
     const QStringList lines = line_file::ReadLines(hostsFile).value_or(QStringList());

@@ -5,12 +5,12 @@
 #include <QTimer>
 #include <string_view>
 
+#include "session/log_on_file.h"
 #include "session/log_on_retry.h"
-#include "session/logon_file.h"
 #include "session/message_sender.h"
 #include "session/reconnect_schedule.h"
 #include "session/server_socket.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 
 class BoxService;
 class CamGrid;

@@ -6,10 +6,9 @@
 #include <windows.h>
 #endif
 
-namespace {
-const QString kOrganisation = QStringLiteral("Local AppWizard-Generated Applications");
-const QString kApplication = QStringLiteral("Yarnlet");
+#include "session/program_names.h"
 
+namespace {
 QString DefaultDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/OvaloData/");
@@ -51,7 +50,7 @@ QString DefaultFavoritesFolder() {
 
 using namespace setting_keys;
 
-Settings::Settings() : store_(std::make_unique<QSettings>(kOrganisation, kApplication)) {}
+Settings::Settings() : store_(std::make_unique<QSettings>(kSettingsKey, kApplicationTitle)) {}
 
 Settings::Settings(const QString& iniFile)
     : store_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}

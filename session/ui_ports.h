@@ -33,9 +33,6 @@ class BuddyTree {
     virtual ~BuddyTree() = default;
     virtual void ShowBuddyOnline(const QString& name) = 0;
     virtual void ShowBuddyOffline(const QString& name) = 0;
-    virtual void AddWatcher(const QString& name) = 0;
-    virtual void SendBuddyList() = 0;
-    virtual void SendWatcherList() = 0;
 };
 
 enum class MemberChange { Joined, Left };

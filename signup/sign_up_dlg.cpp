@@ -11,10 +11,10 @@
 #include "session/box_service.h"
 #include "session/line_file.h"
 #include "session/settings.h"
-#include "signup/about_dlg.h"
 #include "signup/host_list_connector.h"
 #include "signup/program_icon.h"
 #include "signup/program_name.h"
+#include "signup/sign_up_about_dlg.h"
 #include "signup/sign_up_socket.h"
 
 namespace {
@@ -110,7 +110,7 @@ void CSignUpDlg::AddAboutItem() {
 }
 
 void CSignUpDlg::ShowAbout() {
-    CAboutDlg about(this);
+    CSignUpAboutDlg about(this);
     about.exec();
 }
 

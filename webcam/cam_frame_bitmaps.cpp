@@ -3,7 +3,7 @@
 #include <QBitmap>
 #include <QPainter>
 
-#include "webcam/cam_grid_geometry.h"
+#include "webcam/cam_frame_geometry.h"
 
 namespace {
 QPixmap WithWhiteTransparent(const QString& file) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "session/ui_ports.h"
-#include "webcam/cam_grid_geometry.h"
+#include "webcam/cam_frame_geometry.h"
 #include "webcam/cam_player.h"
 #include "webcam/cam_repaint_pacer.h"
 #include "webcam/cam_sound_choices.h"

@@ -3,7 +3,7 @@
 #include <QContextMenuEvent>
 #include <QPainter>
 
-#include "webcam/cam_grid_geometry.h"
+#include "webcam/cam_frame_geometry.h"
 #include "webcam/cam_name_strip.h"
 #include "webcam/cam_repaint_pacer.h"
 #include "webcam/cam_stream_address.h"

@@ -5,7 +5,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
-#include "webcam/cam_grid_geometry.h"
+#include "webcam/cam_frame_geometry.h"
 #include "webcam/vp8_picture_size.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "webcam/cam_frame_bitmaps.h"
-#include "webcam/cam_grid_geometry.h"
+#include "webcam/cam_frame_geometry.h"
 #include "webcam/cam_registry.h"
 
 CYarnletView::CYarnletView(const Settings& settings, BoxService& boxes, CamPlayerMaker makePlayer,

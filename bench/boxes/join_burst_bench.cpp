@@ -14,7 +14,7 @@
 
 #include "chat/room_chat_dlg.h"
 #include "resources/message_box_service.h"
-#include "tests/session/logged_on_fixture.h"
+#include "tests/support/logged_on_fixture.h"
 
 namespace {
 
@@ -79,10 +79,26 @@ struct Client : LoggedOnFixture {
     MessageBoxService realBoxes;
     TimedChat chat{ui, session};
     ServerSession connection{settings, paths, session,
-                             SessionPorts{realBoxes, ui, ui, ui, ui, ui, ui}};
+                             SessionPorts{.boxes = realBoxes,
+                                          .status = ui,
+                                          .rooms = ui,
+                                          .members = ui,
+                                          .encoder = ui,
+                                          .cams = ui,
+                                          .logOnPrompt = ui}};
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, ui, ui, chat, ui, ui, ui, realBoxes, connection,
-                                              connection, connection.names()}};
+                                DispatchPorts{.rooms = ui,
+                                              .members = ui,
+                                              .buddies = ui,
+                                              .buddyLists = ui,
+                                              .roomChat = chat,
+                                              .cams = ui,
+                                              .columns = ui,
+                                              .peers = ui,
+                                              .boxes = realBoxes,
+                                              .sender = connection,
+                                              .logOn = connection,
+                                              .names = connection.names()}};
 };
 
 QByteArray Burst() {

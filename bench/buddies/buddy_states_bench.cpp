@@ -9,8 +9,9 @@
 
 #include "panes/buddy_list_pane.h"
 #include "panes/members_pane.h"
+#include "session/buddy_book.h"
 #include "session/server_dispatcher.h"
-#include "tests/session/recording_ports.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 
@@ -27,12 +28,21 @@ struct BuddyPage {
 
     SessionFixture fixture;
     CMembersPane members;
-    CBuddyListPane buddies{fixture.paths, fixture.session, fixture.ui,
-                           fixture.boxes, members,         fixture.ui};
-    ServerDispatcher dispatcher{
-        fixture.settings, fixture.paths, fixture.session,
-        DispatchPorts{fixture.ui, members, buddies, fixture.ui, fixture.ui, fixture.ui, fixture.ui,
-                      fixture.boxes, fixture.ui, fixture.ui, fixture.ui.names}};
+    BuddyBook book{fixture.paths, fixture.session, fixture.ui};
+    CBuddyListPane buddies{book, fixture.ui, fixture.boxes, members, fixture.ui};
+    ServerDispatcher dispatcher{fixture.settings, fixture.paths, fixture.session,
+                                DispatchPorts{.rooms = fixture.ui,
+                                              .members = members,
+                                              .buddies = buddies,
+                                              .buddyLists = book,
+                                              .roomChat = fixture.ui,
+                                              .cams = fixture.ui,
+                                              .columns = fixture.ui,
+                                              .peers = fixture.ui,
+                                              .boxes = fixture.boxes,
+                                              .sender = fixture.ui,
+                                              .logOn = fixture.ui,
+                                              .names = fixture.ui.names}};
 };
 
 void BM_BuddyStatesFirstReport(benchmark::State& state) {

@@ -17,7 +17,7 @@
 #include "panes/info_pages.h"
 #include "panes/rooms_pane.h"
 #include "session/server_dispatcher.h"
-#include "tests/session/recording_ports.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 
@@ -51,10 +51,19 @@ struct RoomsPage {
     NoPages pages;
     RoomsPane rooms{fixture.ui, fixture.ui, fixture.ui, pages};
     CRoomChatDlg chat{fixture.ui, fixture.session};
-    ServerDispatcher dispatcher{
-        fixture.settings, fixture.paths, fixture.session,
-        DispatchPorts{rooms, fixture.ui, fixture.ui, chat, fixture.ui, fixture.ui, fixture.ui,
-                      fixture.boxes, fixture.ui, fixture.ui, fixture.ui.names}};
+    ServerDispatcher dispatcher{fixture.settings, fixture.paths, fixture.session,
+                                DispatchPorts{.rooms = rooms,
+                                              .members = fixture.ui,
+                                              .buddies = fixture.ui,
+                                              .buddyLists = fixture.ui,
+                                              .roomChat = chat,
+                                              .cams = fixture.ui,
+                                              .columns = fixture.ui,
+                                              .peers = fixture.ui,
+                                              .boxes = fixture.boxes,
+                                              .sender = fixture.ui,
+                                              .logOn = fixture.ui,
+                                              .names = fixture.ui.names}};
 };
 
 void BM_ReplaceRoomList(benchmark::State& state) {

@@ -14,12 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "bench/webcam/frame_stamp.h"
+#include "bench/webcam/print_spread.h"
 #include "bench/webcam/ui_load.h"
 #include "session/settings.h"
 #include "tests/support/recording_box_service.h"
@@ -62,17 +62,6 @@ struct Column {
     CYarnletView view{settings, boxes, &GstCamPlayer::Create, nullptr};
     CamRegistry& grid = view.camRegistry();
 };
-
-void PrintSpread(const char* what, std::vector<qint64> values) {
-    if (values.empty()) {
-        std::printf("%s: no samples\n", what);
-        return;
-    }
-    std::sort(values.begin(), values.end());
-    std::printf("%s: min %lld ms, median %lld ms, p95 %lld ms, max %lld ms (%zu samples)\n", what,
-                values.front(), values[values.size() / 2], values[values.size() * 95 / 100],
-                values.back(), values.size());
-}
 
 void MeasureFirstFrame(Column& column) {
     std::vector<qint64> delays;

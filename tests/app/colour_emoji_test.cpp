@@ -15,7 +15,7 @@
 #include "chat/chat_edit.h"
 #include "chat/room_chat_dlg.h"
 #include "panes/info_list_ctrl.h"
-#include "tests/session/recording_ports.h"
+#include "tests/support/recording_ports.h"
 #include "tests/support/image_ink.h"
 
 namespace {

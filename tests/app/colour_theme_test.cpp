@@ -17,7 +17,7 @@
 #include <iostream>
 
 #include "app/client_wiring.h"
-#include "app/logon_dialog.h"
+#include "app/log_on_dlg.h"
 #include "app/main_frame.h"
 #include "app/preferences_dlg.h"
 #include "chat/room_chat_dlg.h"
@@ -26,7 +26,7 @@
 #include "panes/members_pane.h"
 #include "panes/rooms_pane.h"
 #include "session/file_paths.h"
-#include "session/logon_file.h"
+#include "session/log_on_file.h"
 #include "tests/support/recording_box_service.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "chat/complaint_dialog.h"
+#include "chat/complaint_dlg.h"
 #include "panes/info_list_ctrl.h"
 #include "panes/rooms_pane.h"
 #include "tests/app/frame_fixture.h"

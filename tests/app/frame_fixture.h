@@ -4,7 +4,8 @@
 #include <functional>
 
 #include "app/main_frame.h"
-#include "tests/session/logged_on_fixture.h"
+#include "tests/support/logged_on_fixture.h"
+#include "webcam/gst_cam_player.h"
 
 // The real main frame, logged on as ann to a fake server through the real connection and
 // dispatch. The members and buddy pages are plain placeholders; the members list, buddy
@@ -20,22 +21,38 @@ struct FrameFixture : LoggedOnFixture {
 
     QWidget membersPage;
     QWidget buddyPage;
-    CMainFrame frame{settings,
-                     paths,
-                     session,
-                     connection,
-                     boxes,
-                     InfoPageWidgets{&membersPage, &buddyPage, &ui},
-                     FrameActions{.logOn = [this] { connection.ConnectAndLogOn(); },
-                                  .logOff = [this] { connection.LogOff(); },
-                                  .startEncoder = [this] { ui.StartBroadcast(); },
-                                  .stopEncoder = [this] { ui.StopBroadcast(); },
-                                  .encoderRunState = [this] { return ui.GetEncoderRunState(); }}};
-    ServerSession connection{
-        settings, paths, session,
-        SessionPorts{boxes, frame, frame.roomsList(), ui, ui, frame.camGrid(), ui}};
-    ServerDispatcher dispatcher{
-        settings, paths, session,
-        DispatchPorts{frame.roomsList(), ui, ui, frame.roomChat(), frame.camGrid(), frame, ui,
-                      boxes, connection, connection, connection.names()}};
+    CMainFrame frame{
+        settings,
+        paths,
+        session,
+        connection,
+        boxes,
+        InfoPageWidgets{.membersPage = &membersPage, .buddyPage = &buddyPage, .members = &ui},
+        &GstCamPlayer::Create,
+        FrameActions{.logOn = [this] { connection.ConnectAndLogOn(); },
+                     .logOff = [this] { connection.LogOff(); },
+                     .startEncoder = [this] { ui.StartBroadcast(); },
+                     .stopEncoder = [this] { ui.StopBroadcast(); },
+                     .encoderRunState = [this] { return ui.GetEncoderRunState(); }}};
+    ServerSession connection{settings, paths, session,
+                             SessionPorts{.boxes = boxes,
+                                          .status = frame,
+                                          .rooms = frame.roomsList(),
+                                          .members = ui,
+                                          .encoder = ui,
+                                          .cams = frame.camGrid(),
+                                          .logOnPrompt = ui}};
+    ServerDispatcher dispatcher{settings, paths, session,
+                                DispatchPorts{.rooms = frame.roomsList(),
+                                              .members = ui,
+                                              .buddies = ui,
+                                              .buddyLists = ui,
+                                              .roomChat = frame.roomChat(),
+                                              .cams = frame.camGrid(),
+                                              .columns = frame,
+                                              .peers = ui,
+                                              .boxes = boxes,
+                                              .sender = connection,
+                                              .logOn = connection,
+                                              .names = connection.names()}};
 };

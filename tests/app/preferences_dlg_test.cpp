@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "app/preferences_dlg.h"
-#include "tests/session/logged_on_fixture.h"
+#include "tests/support/logged_on_fixture.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ TEST_F(BuddyListTest, EachRoomListSendsTheBuddyFileOnceInReverseOrderThenTheWatc
         EXPECT_EQ(server.received().mid(before),
                   (QList<QByteArray>{"8#@&#carol#@&#bob#@&#", "7#@&#wanda#@&#wes#@&#"}));
     }
-    EXPECT_EQ(buddies.buddyNames(), (QStringList{"carol", "bob"}));
+    EXPECT_EQ(book.buddyNames(), (QStringList{"carol", "bob"}));
 }
 
 TEST_F(BuddyListTest, MissingOrEmptyFilesSendNoLists) {
@@ -39,8 +39,8 @@ TEST_F(BuddyListTest, MissingOrEmptyFilesSendNoLists) {
             WriteFile(watcherFile(), "");
         }
         EXPECT_TRUE(SentBy([&] {
-                        buddies.SendBuddyList();
-                        buddies.SendWatcherList();
+                        book.SendBuddyList();
+                        book.SendWatcherList();
                     }).isEmpty())
             << (written ? "empty files" : "no files");
     }
@@ -65,7 +65,7 @@ TEST_F(BuddyListTest, RemoveBuddyRewritesTheFileWithoutTheNameInAnyCase) {
     EXPECT_EQ(SentBy([&] { buddies.RemoveBuddy("Carol"); }), QList<QByteArray>{"19#@&#Carol"});
     EXPECT_EQ(ReadFile(buddyFile()), "bob\r\n");
     EXPECT_TRUE(Children(buddies.offlineGroup()).isEmpty());
-    EXPECT_EQ(buddies.buddyNames(), QStringList{"bob"});
+    EXPECT_EQ(book.buddyNames(), QStringList{"bob"});
 
     // Once removed, the buddy can be added again.
     EXPECT_EQ(SentBy([&] { AddMemberAsBuddy("carol"); }), QList<QByteArray>{"10#@&#carol"});

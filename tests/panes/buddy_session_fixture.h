@@ -13,7 +13,8 @@
 #include "panes/buddy_list_pane.h"
 #include "panes/info_list_ctrl.h"
 #include "panes/members_pane.h"
-#include "tests/session/logged_on_fixture.h"
+#include "session/buddy_book.h"
+#include "tests/support/logged_on_fixture.h"
 
 // The real members and buddy pages, logged on as ann to a fake server through the real
 // connection and dispatch, with a working directory and data folder of their own.
@@ -63,11 +64,28 @@ struct BuddySessionFixture : LoggedOnFixture {
 
     CMembersPane members;
     ServerSession connection{settings, paths, session,
-                             SessionPorts{boxes, ui, ui, members, ui, ui, ui}};
-    CBuddyListPane buddies{paths, session, connection, boxes, members, ui};
+                             SessionPorts{.boxes = boxes,
+                                          .status = ui,
+                                          .rooms = ui,
+                                          .members = members,
+                                          .encoder = ui,
+                                          .cams = ui,
+                                          .logOnPrompt = ui}};
+    BuddyBook book{paths, session, connection};
+    CBuddyListPane buddies{book, connection, boxes, members, ui};
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, members, buddies, ui, ui, ui, ui, boxes,
-                                              connection, connection, connection.names()}};
+                                DispatchPorts{.rooms = ui,
+                                              .members = members,
+                                              .buddies = buddies,
+                                              .buddyLists = book,
+                                              .roomChat = ui,
+                                              .cams = ui,
+                                              .columns = ui,
+                                              .peers = ui,
+                                              .boxes = boxes,
+                                              .sender = connection,
+                                              .logOn = connection,
+                                              .names = connection.names()}};
 };
 
 // A right click at the widget's point, sent to its window as a user's click arrives, so

@@ -8,7 +8,7 @@
 #include "panes/info_list_ctrl.h"
 #include "panes/info_pages.h"
 #include "panes/rooms_pane.h"
-#include "tests/session/recording_ports.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 

@@ -31,8 +31,8 @@ TEST(ServerMessage, MissingFieldsReadEmptyAndLongMessagesKeepEveryPart) {
     const auto list = ServerMessage::FromText(text);
     ASSERT_EQ(list.parts.size(), 31u);
     EXPECT_EQ(list.parts.back(), "room29");
-    EXPECT_EQ(list.fields[10], "room9");
-    EXPECT_EQ(list.fields[11], "");
+    EXPECT_EQ(list.field(10), "room9");
+    EXPECT_EQ(list.field(31), "");
 }
 
 TEST(ClientMessages, ComposeAsTheServerExpects) {

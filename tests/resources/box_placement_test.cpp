@@ -7,7 +7,7 @@
 #include <functional>
 #include <ostream>
 
-#include "chat/complaint_dialog.h"
+#include "chat/complaint_dlg.h"
 #include "chat/room_chat_dlg.h"
 #include "resources/file_to_open.h"
 #include "resources/message_box_service.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "resources/message_box_service.h"
-#include "tests/session/logged_on_fixture.h"
 #include "tests/support/box_user.h"
+#include "tests/support/logged_on_fixture.h"
 
 namespace {
 
@@ -34,10 +34,26 @@ class ServedWhileABoxIsOpenTest : public ::testing::Test, public LoggedOnFixture
     MessageBoxService realBoxes;
     QWidget mainWindow;
     ServerSession connection{settings, paths, session,
-                             SessionPorts{realBoxes, ui, ui, ui, ui, ui, ui}};
+                             SessionPorts{.boxes = realBoxes,
+                                          .status = ui,
+                                          .rooms = ui,
+                                          .members = ui,
+                                          .encoder = ui,
+                                          .cams = ui,
+                                          .logOnPrompt = ui}};
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, ui, ui, ui, ui, ui, ui, realBoxes, connection,
-                                              connection, connection.names()}};
+                                DispatchPorts{.rooms = ui,
+                                              .members = ui,
+                                              .buddies = ui,
+                                              .buddyLists = ui,
+                                              .roomChat = ui,
+                                              .cams = ui,
+                                              .columns = ui,
+                                              .peers = ui,
+                                              .boxes = realBoxes,
+                                              .sender = connection,
+                                              .logOn = connection,
+                                              .names = connection.names()}};
 };
 
 TEST_F(ServedWhileABoxIsOpenTest, MessagesAfterAJoinQuestionAreDispatchedWhileItIsOpen) {

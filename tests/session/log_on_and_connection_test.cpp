@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "tests/session/logged_on_fixture.h"
+#include "tests/support/logged_on_fixture.h"
 
 namespace {
 
@@ -16,10 +16,27 @@ class LogOnAndConnectionTest : public ::testing::Test, public LoggedOnFixture {
   protected:
     LogOnAndConnectionTest() { Attach(connection, dispatcher); }
 
-    ServerSession connection{settings, paths, session, SessionPorts{boxes, ui, ui, ui, ui, ui, ui}};
+    ServerSession connection{settings, paths, session,
+                             SessionPorts{.boxes = boxes,
+                                          .status = ui,
+                                          .rooms = ui,
+                                          .members = ui,
+                                          .encoder = ui,
+                                          .cams = ui,
+                                          .logOnPrompt = ui}};
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, ui, ui, ui, ui, ui, ui, boxes, connection,
-                                              connection, connection.names()}};
+                                DispatchPorts{.rooms = ui,
+                                              .members = ui,
+                                              .buddies = ui,
+                                              .buddyLists = ui,
+                                              .roomChat = ui,
+                                              .cams = ui,
+                                              .columns = ui,
+                                              .peers = ui,
+                                              .boxes = boxes,
+                                              .sender = connection,
+                                              .logOn = connection,
+                                              .names = connection.names()}};
 };
 
 TEST_F(LogOnAndConnectionTest, RefusedLogOnSendsTheNewLineOnTheOpenConnection) {

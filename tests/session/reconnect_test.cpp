@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "session/reconnect_schedule.h"
-#include "tests/session/logged_on_fixture.h"
+#include "tests/support/logged_on_fixture.h"
 
 namespace {
 
@@ -29,10 +29,27 @@ class ReconnectTest : public ::testing::Test, public LoggedOnFixture {
         return QTest::qWaitFor([&] { return !session.online; }, 5000);
     }
 
-    ServerSession connection{settings, paths, session, SessionPorts{boxes, ui, ui, ui, ui, ui, ui}};
+    ServerSession connection{settings, paths, session,
+                             SessionPorts{.boxes = boxes,
+                                          .status = ui,
+                                          .rooms = ui,
+                                          .members = ui,
+                                          .encoder = ui,
+                                          .cams = ui,
+                                          .logOnPrompt = ui}};
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, ui, ui, ui, ui, ui, ui, boxes, connection,
-                                              connection, connection.names()}};
+                                DispatchPorts{.rooms = ui,
+                                              .members = ui,
+                                              .buddies = ui,
+                                              .buddyLists = ui,
+                                              .roomChat = ui,
+                                              .cams = ui,
+                                              .columns = ui,
+                                              .peers = ui,
+                                              .boxes = boxes,
+                                              .sender = connection,
+                                              .logOn = connection,
+                                              .names = connection.names()}};
 };
 
 TEST_F(ReconnectTest, ALostConnectionLogsOnAgainSilentlyOverTheServerList) {

@@ -5,9 +5,9 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "recording_ports.h"
 #include "session/server_dispatcher.h"
 #include "session/server_hosts.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 
@@ -16,7 +16,18 @@ using namespace std::string_literals;
 class DispatchTest : public ::testing::Test, public SessionFixture {
   protected:
     ServerDispatcher dispatcher{settings, paths, session,
-                                DispatchPorts{ui, ui, ui, ui, ui, ui, ui, boxes, ui, ui, ui.names}};
+                                DispatchPorts{.rooms = ui,
+                                              .members = ui,
+                                              .buddies = ui,
+                                              .buddyLists = ui,
+                                              .roomChat = ui,
+                                              .cams = ui,
+                                              .columns = ui,
+                                              .peers = ui,
+                                              .boxes = boxes,
+                                              .sender = ui,
+                                              .logOn = ui,
+                                              .names = ui.names}};
 
     QStringList Dispatch(const std::string& text) {
         ui.log.calls.clear();

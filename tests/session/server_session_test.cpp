@@ -4,10 +4,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "recording_ports.h"
-#include "session/logon_file.h"
+#include "session/log_on_file.h"
 #include "session/server_session.h"
 #include "tests/support/fake_chat_server.h"
+#include "tests/support/recording_ports.h"
 
 namespace {
 
@@ -33,7 +33,14 @@ class ServerSessionTest : public ::testing::Test, public SessionFixture {
     }
 
     FakeChatServer server;
-    ServerSession connection{settings, paths, session, SessionPorts{boxes, ui, ui, ui, ui, ui, ui}};
+    ServerSession connection{settings, paths, session,
+                             SessionPorts{.boxes = boxes,
+                                          .status = ui,
+                                          .rooms = ui,
+                                          .members = ui,
+                                          .encoder = ui,
+                                          .cams = ui,
+                                          .logOnPrompt = ui}};
     QStringList received;
 };
 
@@ -90,7 +97,14 @@ TEST_F(ServerSessionTest, AsksForTheLogOnUntilTheFileHoldsALine) {
 
 TEST_F(ServerSessionTest, FramesMessagesHoweverTheyArriveAndDropsOverlongOnes) {
     settings.setValue(setting_keys::kMaxMessageLength, 64);
-    ServerSession small{settings, paths, session, SessionPorts{boxes, ui, ui, ui, ui, ui, ui}};
+    ServerSession small{settings, paths, session,
+                        SessionPorts{.boxes = boxes,
+                                     .status = ui,
+                                     .rooms = ui,
+                                     .members = ui,
+                                     .encoder = ui,
+                                     .cams = ui,
+                                     .logOnPrompt = ui}};
     small.socket().SetMessageHandler(
         [this](std::string_view text) { received << QString::fromUtf8(text.data(), text.size()); });
     WriteFile("hosts.txt", "127.0.0.1\n");

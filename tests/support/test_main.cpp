@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <QApplication>
 #include <cstdlib>
+#ifdef OVALO_TEST_WITH_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 
 int main(int argc, char** argv) {
     // Widgets need a platform; without a display the offscreen one serves, also when
@@ -14,7 +20,7 @@ int main(int argc, char** argv) {
     if (geteuid() == 0) {
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     }
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

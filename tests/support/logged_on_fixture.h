@@ -7,8 +7,8 @@
 
 #include "session/server_dispatcher.h"
 #include "session/server_session.h"
-#include "tests/session/recording_ports.h"
 #include "tests/support/fake_chat_server.h"
+#include "tests/support/recording_ports.h"
 
 // A client that logs on as ann to a fake server through the real connection and dispatch.
 // The fixtures built on it make their widgets, then hand their connection and dispatcher to

@@ -1,4 +1,4 @@
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 
 #include <QStringDecoder>
 #include <array>

@@ -1,4 +1,4 @@
-#include "signup/about_dlg.h"
+#include "signup/sign_up_about_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include "signup/program_icon.h"
 #include "signup/program_name.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+CSignUpAboutDlg::CSignUpAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About ") + kProgramName);
     setFont(DialogFont());
 

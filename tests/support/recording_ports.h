@@ -8,13 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "session/buddy_lists.h"
 #include "session/file_paths.h"
 #include "session/log_on_retry.h"
 #include "session/message_sender.h"
 #include "session/session_state.h"
 #include "session/settings.h"
 #include "session/ui_ports.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_box_service.h"
 
@@ -27,6 +28,7 @@ struct CallLog {
 class RecordingUi : public RoomsList,
                     public MembersList,
                     public BuddyTree,
+                    public BuddyLists,
                     public RoomChatWindow,
                     public CamGrid,
                     public Encoder,

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 #include "tests/support/qt_printers.h"
 
 namespace {

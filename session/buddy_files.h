@@ -26,6 +26,8 @@ class BuddyFiles {
     // Rewrites the buddy file, atomically, without the lines equal to the name ignoring
     // case. A file that exists but cannot be read is left untouched.
     void RemoveFromBuddyFile(const QString& name) const;
+    // Rewrites the watcher file in the same way; an empty name changes nothing.
+    void RemoveWatcher(const QString& name) const;
 
   private:
     QString buddyFile() const;

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/logon_dialog.h"
+#include "app/log_on_dlg.h"
 #include "session/file_paths.h"
-#include "session/logon_file.h"
+#include "session/log_on_file.h"
 #include "session/settings.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_box_service.h"

@@ -1,4 +1,4 @@
-#include "webcam/cam_grid_geometry.h"
+#include "webcam/cam_frame_geometry.h"
 
 #include <array>
 

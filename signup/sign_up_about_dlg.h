@@ -3,8 +3,8 @@
 #include <QDialog>
 
 // The About box: the program icon, the program's name with its version, and OK.
-class CAboutDlg : public QDialog {
+class CSignUpAboutDlg : public QDialog {
     Q_OBJECT
   public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit CSignUpAboutDlg(QWidget* parent = nullptr);
 };

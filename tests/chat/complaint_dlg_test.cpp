@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "chat/complaint_dialog.h"
+#include "chat/complaint_dlg.h"
 #include "session/message_sender.h"
 #include "tests/support/recording_box_service.h"
 

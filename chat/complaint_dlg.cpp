@@ -1,4 +1,4 @@
-#include "chat/complaint_dialog.h"
+#include "chat/complaint_dlg.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,7 +12,7 @@
 #include "resources/window_placement.h"
 #include "session/box_service.h"
 #include "session/message_sender.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 
 namespace {
 const QString kTitle = QStringLiteral("Post Complaint Against :");

@@ -1,4 +1,4 @@
-#include "app/logon_dialog.h"
+#include "app/log_on_dlg.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include "resources/normal_cursor.h"
 #include "resources/window_placement.h"
 #include "session/box_service.h"
-#include "session/logon_file.h"
+#include "session/log_on_file.h"
 
 namespace {
 QLabel* AddLabel(QDialog* dialog, const DialogUnits& units, const QString& text, QRect rect) {

@@ -1,4 +1,4 @@
-#include "panes/buddy_files.h"
+#include "session/buddy_files.h"
 
 #include "session/file_paths.h"
 #include "session/line_file.h"
@@ -32,4 +32,10 @@ void BuddyFiles::AddWatcher(const QString& name) const {
 
 void BuddyFiles::RemoveFromBuddyFile(const QString& name) const {
     line_file::RemoveLinesIgnoringCase(buddyFile(), name);
+}
+
+void BuddyFiles::RemoveWatcher(const QString& name) const {
+    if (!name.isEmpty()) {
+        line_file::RemoveLinesIgnoringCase(watcherFile(), name);
+    }
 }

@@ -1,9 +1,9 @@
-#include "session/logon_file.h"
+#include "session/log_on_file.h"
 
 #include "session/file_paths.h"
 #include "session/line_file.h"
 #include "session/session_state.h"
-#include "session/wire_text.h"
+#include "session/wire_names.h"
 
 bool LogOnFile::ReadLogOnFile(SessionState& session) const {
     const auto line = line_file::ReadLastLine(paths_.logOnFile());
