@@ -1,12 +1,22 @@
 #include "app/client_wiring.h"
 
+#include <QApplication>
+#include <QTreeWidget>
+
+#include "app/attention.h"
+#include "app/desktop_notifications.h"
+#include "app/list_colours.h"
 #include "app/main_frame.h"
 #include "app/preferences_dlg.h"
 #include "app/yarnlet_doc.h"
 #include "chat/complaint_dlg.h"
+#include "chat/room_chat_dlg.h"
 #include "panes/buddy_list_pane.h"
+#include "panes/info_list_ctrl.h"
 #include "panes/members_pane.h"
+#include "panes/rooms_pane.h"
 #include "peer/peer_chat_window_list.h"
+#include "resources/colour_theme.h"
 #include "resources/file_to_open.h"
 #include "resources/message_box_service.h"
 #include "session/server_dispatcher.h"
@@ -52,6 +62,7 @@ ClientWiring::ClientWiring(const ClientPlace& place)
                 *settings_, paths_, *boxes_,
                 [this] { ConfigureEncoder(*settings_, *encoder_, frame_.get()); }, frame_.get())) {
             frame_->ApplySettings();
+            ApplyColourTheme();
         }
     };
     actions.encoderRunState = [this] {
@@ -95,14 +106,23 @@ ClientWiring::ClientWiring(const ClientPlace& place)
                                                                    .logOn = *connection_,
                                                                    .names = connection_->names()});
     dispatcher_->SetMainWindow(frame_.get());
-    connection_->socket().SetMessageHandler(
-        [this](std::string_view text) { dispatcher_->DispatchServerMessage(text); });
+    notifications_ = std::make_unique<DesktopNotifications>();
+    attention_ = std::make_unique<Attention>(
+        *settings_, session_, AttentionWindows{frame_.get(), frame_->roomChatDialog()},
+        [this](const QString& summary, const QString& body) {
+            notifications_->Show(summary, body);
+        });
+    connection_->socket().SetMessageHandler([this](std::string_view text) {
+        attention_->OnServerMessage(text);
+        dispatcher_->DispatchServerMessage(text);
+    });
     QObject::connect(connection_.get(), &ServerSession::connectionClosed, dispatcher_.get(),
                      &ServerDispatcher::OnConnectionClosed);
     frame_->FollowConnection(*connection_, *dispatcher_);
     QObject::connect(membersPane_.get(), &CMembersPane::complaintRequested, frame_.get(),
                      [this](const QString& name) { PostComplaint(name, sender_, *boxes_); });
     document_ = std::make_unique<CYarnletDoc>(*connection_);
+    ApplyColourTheme();
 }
 
 ClientWiring::~ClientWiring() = default;
@@ -110,6 +130,26 @@ ClientWiring::~ClientWiring() = default;
 void ClientWiring::ActivateWebView() {
     frame_->SetActiveView(frame_->webView());
     frame_->webView()->setFocus();
+}
+
+// Setting the style sheet polishes every widget again, which gives the lists back the
+// colours they were polished with: theirs are applied after it.
+void ClientWiring::SetDialogColours() {
+    qApp->setStyleSheet(DialogStyleSheet(ThemeNamed(settings_->theme())));
+    ApplyListColours();
+}
+
+// The dialogs keep the colours they were given at start: setting the application's style
+// sheet once more during the run would polish every widget again and lose the fonts they
+// inherit (the lists' headers would fall back to the application font).
+void ClientWiring::ApplyColourTheme() {
+    ApplyListColours();
+}
+
+void ClientWiring::ApplyListColours() {
+    ::ApplyListColours(ThemeNamed(settings_->theme()),
+                       ThemedLists{frame_->roomsPane()->roomsList(), membersPane_->membersList(),
+                                   buddyPane_->buddyTree()});
 }
 
 void ClientWiring::OpenDocumentFile() {

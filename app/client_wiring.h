@@ -12,12 +12,14 @@
 #include "session/settings.h"
 #include "webcam/room_member_addresses.h"
 
+class Attention;
 class BoxService;
 class CBroadcastEncoder;
 class CBuddyListPane;
 class CMainFrame;
 class CMembersPane;
 class CYarnletDoc;
+class DesktopNotifications;
 class PeerChatWindowList;
 class ServerDispatcher;
 class ServerSession;
@@ -48,9 +50,16 @@ class ClientWiring {
 
     // Makes the web view the active view and gives it the focus.
     void ActivateWebView();
+    // Gives the dialogs and boxes the colours of the Theme setting, once; until then they
+    // have the platform's.
+    void SetDialogColours();
+    // Gives the lists and tree the colours of the Theme setting: at start, and again
+    // whenever the settings change. The dialogs follow a change at the next start.
+    void ApplyColourTheme();
 
   private:
     void OpenDocumentFile();
+    void ApplyListColours();
 
     std::unique_ptr<Settings> settings_;
     FilePaths paths_;
@@ -71,4 +80,6 @@ class ClientWiring {
     std::unique_ptr<PeerChatWindowList> peers_;
     std::unique_ptr<ServerDispatcher> dispatcher_;
     std::unique_ptr<CYarnletDoc> document_;
+    std::unique_ptr<DesktopNotifications> notifications_;
+    std::unique_ptr<Attention> attention_;
 };

@@ -16,6 +16,8 @@
 #include "session/settings.h"
 #include "web/external_browser.h"
 #include "web/web_browser_view.h"
+#include "webcam/cam_registry.h"
+#include "webcam/yarnlet_view.h"
 
 namespace {
 const QString kNoBrowserText =
@@ -101,6 +103,10 @@ void CMainFrame::CreateOptionsMenu() {
         ->setStatusTip(QStringLiteral("Disallow request from other users to join your room"));
     options->addAction(QStringLiteral("R&egister"), this, &CMainFrame::LaunchSignUp);
     options->addSeparator();
+    QAction* muteCams = options->addAction(QStringLiteral("&Mute All Cameras"));
+    muteCams->setCheckable(true);
+    connect(muteCams, &QAction::toggled, this,
+            [this](bool muted) { camView_->camRegistry().SetAllCamsMuted(muted); });
     options->addAction(QStringLiteral("&Preferences..."), this,
                        [this] { Run(actions_.preferences); });
     connect(options, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);

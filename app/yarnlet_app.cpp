@@ -11,9 +11,6 @@
 
 namespace {
 const QString kMainWindowTitle = QStringLiteral("Ovalo");
-const QString kDialogColours = QStringLiteral(
-    "QDialog { background-color: rgb(205, 171, 222); }"
-    "QDialog QLabel, QDialog QCheckBox, QDialog QRadioButton { color: rgb(245, 245, 245); }");
 }  // namespace
 
 CYarnletApp::CYarnletApp(int& argc, char** argv) : QApplication(argc, argv) {
@@ -53,5 +50,5 @@ void CYarnletApp::ShowMainWindow() {
 }
 
 void CYarnletApp::SetDialogColours() {
-    qApp->setStyleSheet(kDialogColours);
+    wiring_->SetDialogColours();
 }

@@ -18,7 +18,7 @@ class CYarnletApp : public QApplication {
 
   private:
     void ShowMainWindow();
-    static void SetDialogColours();
+    void SetDialogColours();
 
     std::unique_ptr<ClientWiring> wiring_;
 };

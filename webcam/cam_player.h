@@ -18,6 +18,8 @@ class CamPlayer : public QObject {
     virtual void Play(const QUrl& stream, const QHostAddress& localAddress) = 0;
     virtual void Stop() = 0;
     virtual bool IsStopped() const = 0;
+    // Plays or silences the sound from now on; a player made muted plays none at all.
+    virtual void SetMuted(bool muted) = 0;
 
   signals:
     void frameReady(const QImage& frame);

@@ -1,5 +1,6 @@
 #include "webcam/cam_registry.h"
 
+#include <QMenu>
 #include <QWidget>
 #include <algorithm>
 
@@ -60,6 +61,9 @@ void CamRegistry::OpenRemoteCam(const QString& streamAddress, const QString& nam
     auto window = std::make_unique<CCamWnd>(std::move(player), pacer_, &camColumn_);
     window->PlaceInCell(position);
     window->setOwner(name);
+    window->SetSoundMuted(!soundChoices_.IsHeard(name));
+    QObject::connect(window.get(), &CCamWnd::soundMenuRequested, window.get(),
+                     [this, shown = window.get()](const QPoint& at) { ShowSoundMenu(*shown, at); });
     window->show();
     cellFlags_[position] = true;
     RepaintCamColumn();
@@ -81,6 +85,9 @@ void CamRegistry::OpenOwnCam(const QString& streamAddress) {
     }
     ownCam_ = std::make_unique<CCamWnd>(std::move(player), pacer_, &camColumn_);
     ownCam_->setGeometry(CamCellRect(kOwnCamCell));
+    ownCam_->setOwner(camOwnUserName_);
+    QObject::connect(ownCam_.get(), &CCamWnd::soundMenuRequested, ownCam_.get(),
+                     [this](const QPoint& at) { ShowSoundMenu(*ownCam_, at); });
     ownCam_->show();
     ownCam_->PlayStream(streamAddress, settings_.camStreamPort(), QString());
 }
@@ -124,6 +131,31 @@ std::vector<CCamWnd*> CamRegistry::camWindows() const {
         windows.push_back(window.get());
     }
     return windows;
+}
+
+void CamRegistry::SetAllCamsMuted(bool muted) {
+    soundChoices_.SetAllMuted(muted);
+    ApplySoundChoices();
+}
+
+void CamRegistry::ShowSoundMenu(const CCamWnd& window, const QPoint& at) {
+    const QString member = window.owner();
+    const bool own = &window == ownCam_.get();
+    const bool muted = own || soundChoices_.IsMemberMuted(member);
+    QMenu menu;
+    QAction* choice = menu.addAction(muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
+    choice->setEnabled(!own);
+    QObject::connect(choice, &QAction::triggered, &menu, [this, member, muted] {
+        soundChoices_.SetMemberMuted(member, !muted);
+        ApplySoundChoices();
+    });
+    menu.exec(at);
+}
+
+void CamRegistry::ApplySoundChoices() {
+    for (const auto& window : camWindows_) {
+        window->SetSoundMuted(!soundChoices_.IsHeard(window->owner()));
+    }
 }
 
 void CamRegistry::RepaintCamColumn() {

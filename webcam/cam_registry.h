@@ -9,9 +9,11 @@
 #include "webcam/cam_frame_geometry.h"
 #include "webcam/cam_player.h"
 #include "webcam/cam_repaint_pacer.h"
+#include "webcam/cam_sound_choices.h"
 
 class BoxService;
 class CCamWnd;
+class QPoint;
 class QWidget;
 class Settings;
 
@@ -30,6 +32,9 @@ class CamRegistry : public CamGrid {
     void SetCamViewerUserName(const QString& name) override;
     // Repaints every remote camera window.
     void RedrawCamViews();
+    // Silences every camera, or gives each member's camera its own choice back, for the run.
+    void SetAllCamsMuted(bool muted);
+    bool allCamsMuted() const { return soundChoices_.allMuted(); }
 
     // The remote camera windows in position order; the window in position n fills cell n.
     std::vector<CCamWnd*> camWindows() const;
@@ -42,6 +47,10 @@ class CamRegistry : public CamGrid {
     void OpenRemoteCam(const QString& streamAddress, const QString& name);
     void OpenOwnCam(const QString& streamAddress);
     void RepaintCamColumn();
+    // The right-click menu of a cell: Mute or Unmute for its member, a greyed Unmute for the
+    // own camera, which is always muted.
+    void ShowSoundMenu(const CCamWnd& window, const QPoint& at);
+    void ApplySoundChoices();
 
     QWidget& camColumn_;
     const Settings& settings_;
@@ -51,5 +60,6 @@ class CamRegistry : public CamGrid {
     std::vector<std::unique_ptr<CCamWnd>> camWindows_;
     std::unique_ptr<CCamWnd> ownCam_;
     QString camOwnUserName_;
+    CamSoundChoices soundChoices_;
     std::array<bool, kCamCellCount> cellFlags_{};
 };

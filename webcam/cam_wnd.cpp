@@ -1,8 +1,10 @@
 #include "webcam/cam_wnd.h"
 
+#include <QContextMenuEvent>
 #include <QPainter>
 
 #include "webcam/cam_frame_geometry.h"
+#include "webcam/cam_name_strip.h"
 #include "webcam/cam_repaint_pacer.h"
 #include "webcam/cam_stream_address.h"
 
@@ -78,9 +80,17 @@ void CCamWnd::OnStalled() {
 void CCamWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (frame_.isNull()) {
-        return;
+    if (!frame_.isNull()) {
+        PaintFrame(painter);
     }
+    DrawCamOwnerName(painter, rect(), owner_);
+}
+
+void CCamWnd::contextMenuEvent(QContextMenuEvent* event) {
+    emit soundMenuRequested(event->globalPos());
+}
+
+void CCamWnd::PaintFrame(QPainter& painter) {
     const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
     QRect target(QPoint(), fitted);
     target.moveCenter(rect().center());
@@ -95,5 +105,5 @@ void CCamWnd::PaintNoPictureMark(QPainter& painter) {
     painter.fillRect(rect(), QColor(0, 0, 0, kDimmedAlpha));
     painter.setPen(Qt::white);
     painter.drawText(rect().adjusted(kMarkMargin, kMarkMargin, -kMarkMargin, -kMarkMargin),
-                     Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("No picture"));
+                     Qt::AlignLeft | Qt::AlignTop, QStringLiteral("No picture"));
 }

@@ -15,7 +15,8 @@ class CamRepaintPacer;
 // fitted to the window. While the window lives, a stream that ends, or brings no picture for
 // kStallMs, is asked for again, first after kFirstRetryMs and then after twice the last
 // wait, at most kMaxRetryMs; a picture resets the wait. Meanwhile the last picture is shown
-// dimmed, with a "No picture" mark, as it is no longer live.
+// dimmed, with a "No picture" mark, as it is no longer live. The owner's name runs along
+// the bottom.
 class CCamWnd : public QWidget {
     Q_OBJECT
   public:
@@ -33,6 +34,9 @@ class CCamWnd : public QWidget {
     // Stops the player and asks for the stream no more.
     void Stop();
 
+    // Plays or silences this camera's sound.
+    void SetSoundMuted(bool muted) { player_->SetMuted(muted); }
+
     // Takes the remote position and fills its cell.
     void PlaceInCell(int cell);
 
@@ -46,14 +50,20 @@ class CCamWnd : public QWidget {
     // Whether pictures arrive: from a picture until the stream ends or stalls.
     bool isLive() const { return live_; }
 
+  signals:
+    // A right click on the window asks for its sound menu at the given screen position.
+    void soundMenuRequested(const QPoint& globalPosition);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void StartPlayer();
     void ShowFrame(const QImage& frame);
     void OnStreamEnded();
     void OnStalled();
+    void PaintFrame(QPainter& painter);
     void PaintNoPictureMark(QPainter& painter);
 
     std::unique_ptr<CamPlayer> player_;

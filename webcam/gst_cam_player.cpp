@@ -22,7 +22,7 @@ QByteArray PictureBranch() {
         .toUtf8();
 }
 constexpr const char* kPlayedSoundBranch =
-    "queue ! opusdec ! audioconvert ! audioresample ! autoaudiosink";
+    "queue ! opusdec ! audioconvert ! audioresample ! volume name=volume ! autoaudiosink";
 constexpr const char* kMutedSoundBranch = "queue ! fakesink sync=false";
 
 // A bin from a description, with a ghost pad for its free sink pad; null when an element
@@ -196,6 +196,14 @@ void GstCamPlayer::Stop() {
 
 // Moves stream bytes from the reader into the source while the source has room; when it is
 // full, the reader holds the rest until the source asks for more.
+// Only the played sound branch has a volume to mute.
+void GstCamPlayer::SetMuted(bool muted) {
+    if (GstElement* volume = gst_bin_get_by_name(GST_BIN(sound_), "volume")) {
+        g_object_set(volume, "mute", muted ? TRUE : FALSE, nullptr);
+        gst_object_unref(volume);
+    }
+}
+
 void GstCamPlayer::FeedDemuxer() {
     while (playing_) {
         const qint64 room =

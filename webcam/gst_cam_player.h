@@ -27,6 +27,7 @@ class GstCamPlayer : public CamPlayer {
     void Play(const QUrl& stream, const QHostAddress& localAddress) override;
     void Stop() override;
     bool IsStopped() const override { return !playing_; }
+    void SetMuted(bool muted) override;
 
   private:
     GstCamPlayer(GstElement* pipeline, GstElement* source, GstElement* demuxer,

@@ -342,14 +342,14 @@ TEST_F(MainFrameTest, MenusAndTheirEnablingRules) {
     EXPECT_EQ(Items("&Options"),
               (QStringList{"&Start Encoder", "Configure E&ncoder", "S&top Encoder (greyed)",
                            "&Get Update", "Lock Room Permanently (greyed)", "R&egister", "",
-                           "&Preferences..."}));
+                           "&Mute All Cameras", "&Preferences..."}));
 
     ASSERT_TRUE(LogOn());
     EXPECT_EQ(Items("&Connect"), (QStringList{"Log_On (greyed)", "Log_Off"}));
     EXPECT_EQ(Items("&Options"),
               (QStringList{"&Start Encoder (greyed)", "Configure E&ncoder", "S&top Encoder",
                            "&Get Update", "Lock Room Permanently (greyed)", "R&egister", "",
-                           "&Preferences..."}));
+                           "&Mute All Cameras", "&Preferences..."}));
     EXPECT_EQ(frame.networkPane()->text(), "Network Status : OnLine");
     EXPECT_GE(frame.networkPane()->width(), 140);
     EXPECT_GE(frame.networkPane()->width(),

@@ -26,6 +26,10 @@ TEST_F(TovrinTest, AConnectionThatDoesNotLogOnInTimeIsClosed) {
 TEST_F(TovrinTest, ConnectionsFromOneAddressAreCapped) {
     StartServer({"--max-connections-per-address", "2"});
     ASSERT_TRUE(SignUp(server_->port(), "ann", "pw"));
+    // The sign-up's connection counts until the server has seen it close.
+    for (int wait = 0; wait < 100 && server_->log().count(" closed\n") < 1; ++wait) {
+        QThread::msleep(50);
+    }
     auto first = Connect();
     auto second = Connect();
     EXPECT_TRUE(Connect()->WaitForClose());

@@ -156,7 +156,10 @@ TEST(CamStream, AStreamThatCannotBeOpenedShowsNothingAndKeepsTheFrame) {
     CCamWnd* window = live.grid.camWindows().at(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsStopped(); }, kStreamWaitMs));
     EXPECT_TRUE(window->frame().isNull());
-    EXPECT_EQ(DistinctColours(window->grab().toImage()), 1);
+    // Above the name along the cell's bottom.
+    EXPECT_EQ(
+        DistinctColours(window->grab(QRect(0, 0, window->width(), window->height() / 2)).toImage()),
+        1);
     EXPECT_TRUE(live.grid.cellFlag(1));
     EXPECT_TRUE(live.boxes.boxes.empty());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <memory>
 
@@ -8,6 +9,8 @@
 // Every player the grid made, by the stream it was given; "muted" marks the own camera's.
 struct CamPlayerLog {
     QStringList played;
+    // Whether each stream's sound was last silenced.
+    QHash<QString, bool> muted;
     int stops = 0;
     bool failCreate = false;
 };
@@ -19,6 +22,8 @@ class RecordingCamPlayer : public CamPlayer {
 
     void Play(const QUrl& stream, const QHostAddress&) override {
         log_.played << stream.toString() + (sound_ == CamSound::Muted ? " muted" : "");
+        stream_ = stream.toString();
+        RecordSound();
         stopped_ = false;
     }
     void Stop() override {
@@ -26,11 +31,23 @@ class RecordingCamPlayer : public CamPlayer {
         stopped_ = true;
     }
     bool IsStopped() const override { return stopped_; }
+    void SetMuted(bool muted) override {
+        mutedByUser_ = muted;
+        RecordSound();
+    }
 
   private:
+    void RecordSound() {
+        if (!stream_.isEmpty()) {
+            log_.muted[stream_] = sound_ == CamSound::Muted || mutedByUser_;
+        }
+    }
+
     CamPlayerLog& log_;
     CamSound sound_;
     bool stopped_ = true;
+    QString stream_;
+    bool mutedByUser_ = false;
 };
 
 inline CamPlayerMaker RecordingPlayers(CamPlayerLog& log) {
