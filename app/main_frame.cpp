@@ -24,6 +24,7 @@
 #include "web/web_browser_view.h"
 #include "webcam/cam_registry.h"
 #include "webcam/yarnlet_view.h"
+#include "webcam/yarnlet_view_host.h"
 
 namespace {
 constexpr int kInfoColumnWidth = 280;
@@ -104,7 +105,9 @@ void CMainFrame::OnCreate() {
 
 void CMainFrame::OnCreateClient(InfoPageWidgets pages, CamPlayerMaker makeCamPlayer) {
     outer_ = new CSplitter(Qt::Horizontal, this);
-    camView_ = new CYarnletView(settings_, boxes_, std::move(makeCamPlayer), outer_);
+    camView_ = new CYarnletView(settings_, boxes_, std::move(makeCamPlayer), nullptr);
+    camHost_ = new CYarnletViewHost(camView_);
+    outer_->addWidget(camHost_);
     webView_ = new CWebBrowserView(settings_, *this, outer_);
     inner_ = new CSplitter(Qt::Vertical, outer_);
     adview_ = new CAdview(inner_);
@@ -191,6 +194,7 @@ void CMainFrame::SetCamColumnOpen(bool open) {
     const int info = sizes.value(0);
     const int cam = open ? kCamColumnWidth : 0;
     camView_->setMinimumWidth(open ? kCamColumnMinimum : 0);
+    camHost_->setMinimumWidth(camView_->minimumWidth());
     outer_->setSizes({info, cam, std::max(0, total - info - cam)});
     outer_->update();
 }

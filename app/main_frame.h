@@ -18,6 +18,7 @@ class CRoomChatDlg;
 class CSplitter;
 class CWebBrowserView;
 class CYarnletView;
+class CYarnletViewHost;
 class DropDownToolButton;
 class FilePaths;
 class MessageSender;
@@ -177,6 +178,7 @@ class CMainFrame : public QMainWindow,
     CSplitter* inner_ = nullptr;
     CAdview* adview_ = nullptr;
     CYarnletView* camView_ = nullptr;
+    CYarnletViewHost* camHost_ = nullptr;
     CYarnletView* lowerCamView_ = nullptr;
     CWebBrowserView* webView_ = nullptr;
     RoomsPane* roomsPane_ = nullptr;
