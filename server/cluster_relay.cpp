@@ -15,6 +15,8 @@
 namespace {
 constexpr std::size_t kMaxServerHosts = 10;
 constexpr std::size_t kMaxAddressLength = 64;
+// More than any node serves: a node that asks for more proxies is faulty.
+constexpr std::size_t kMaxProxiesPerNode = 65536;
 
 std::uint64_t NameHash(std::string_view name) {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a: the same on every node
@@ -453,8 +455,13 @@ bool ClusterRelay::ProxyJoins(const NodeRef& from, const std::vector<std::string
         !IsAcceptableAddress(fields[2]) || !IsAcceptableName(fields[3])) {
         return false;
     }
+    const auto known = proxies_.find({from.id, fields[0]});
+    if (known == proxies_.end() && proxiesPerNode_[from.id] >= kMaxProxiesPerNode) {
+        return false;
+    }
     Proxy& proxy = proxies_[{from.id, fields[0]}];
     if (!proxy.link) {
+        ++proxiesPerNode_[from.id];
         proxy.link = std::make_unique<RemoteLink>(*outbox_, from, fields[0], fields[2]);
         proxy.id = sessions_.Add(*proxy.link);
         proxyKeys_[proxy.id] = {from.id, fields[0]};
@@ -603,6 +610,9 @@ void ClusterRelay::RemoveProxy(const std::string& nodeId, const std::string& cli
     sessions_.Remove(id);
     proxyKeys_.erase(id);
     proxies_.erase(found);
+    if (--proxiesPerNode_[nodeId] == 0) {
+        proxiesPerNode_.erase(nodeId);
+    }
 }
 
 void ClusterRelay::RemoveProxiesOf(const std::string& nodeId) {

@@ -130,6 +130,7 @@ class ClusterRelay : public RoomEvents, public UsersElsewhere {
     // client reference their node gave; their sessions by id.
     std::map<std::pair<std::string, std::string>, Proxy> proxies_;
     std::unordered_map<ClientId, std::pair<std::string, std::string>> proxyKeys_;
+    std::unordered_map<std::string, std::size_t> proxiesPerNode_;
     std::unordered_map<ClientId, BuddyQuery> buddyQueries_;
     std::uint64_t nextVisit_ = 1;
 };

@@ -109,3 +109,10 @@ void ServiceNodes::Settle() {
     loop_.restart();
     loop_.run_for(std::chrono::milliseconds(200));
 }
+
+void ServiceNodes::Poll() {
+    loop_.restart();
+    while (loop_.poll() > 0) {
+        loop_.restart();
+    }
+}

@@ -61,6 +61,8 @@ class ServiceNodes {
     bool RunUntil(const std::function<bool()>& condition);
     // Runs the loop for a short while, for checks that something did not come.
     void Settle();
+    // Runs what is ready on the loop, and what that made ready, without waiting.
+    void Poll();
     void Kill(const std::string& node) { hub_.Kill(node); }
     void CutOff(const std::string& node) { hub_.CutOff(node); }
     InProcessHub& hub() { return hub_; }

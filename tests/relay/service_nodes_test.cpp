@@ -1,6 +1,8 @@
 // Users spread over three nodes of one service see what they would see on one node.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "server/node_kinds.h"
 #include "server/node_message.h"
 #include "service_nodes.h"
@@ -176,6 +178,20 @@ TEST_F(ServiceNodesTest, ANodeCutOffClosesItsOwnClients) {
     ASSERT_TRUE(nodes.RunUntil([&] { return bob.Got("101"); }));
     nodes.CutOff("a");
     ASSERT_TRUE(nodes.RunUntil([&] { return ann.closed && bob.Got("102", "102#@&#ann"); }));
+}
+
+TEST_F(ServiceNodesTest, ServerHostsListEveryLiveNodeStartingAtAPlaceOfTheName) {
+    std::set<std::string> firsts;
+    for (const char* name : {"ann", "bob", "carol", "dave", "erin", "frank"}) {
+        const auto& client = nodes.LogOn("a", name);
+        ASSERT_TRUE(client.Got("119"));
+        const std::string hosts = client.received.at(0);
+        for (const char* address : {"127.0.3.1", "127.0.3.2", "127.0.3.3"}) {
+            EXPECT_NE(hosts.find(address), std::string::npos) << hosts;
+        }
+        firsts.insert(hosts.substr(0, hosts.find("#@&#", 8)));
+    }
+    EXPECT_GT(firsts.size(), 1u);
 }
 
 TEST_F(ServiceNodesTest, BadRecordsFromAnotherNodeAreDropped) {
