@@ -82,13 +82,17 @@ TEST_F(NodeFailureTest, AKilledNodesUsersLeaveTheirRoomsItsRoomsCloseAndTheRestG
     EXPECT_EQ(Quiet(*dave), Messages{});
 }
 
-// n1: ann, Lobby's owner, who has bob as buddy. n2: bob, in Lobby. n2 is stopped for 4 s, longer
-// than the others wait for its heartbeat; meanwhile bob types a line there and logs on at n3.
+// n1: ann, Lobby's owner, who has bob as buddy. n2: bob, in Lobby; erin, alone in Den. n2 is
+// stopped for 4 s, longer than the others wait for its heartbeat; meanwhile bob and erin type a
+// line there (erin's would come back to her at once if n2 handled it), and bob logs on at n3.
 TEST_F(NodeFailureTest, ANodeStoppedForAWhileClosesItsClientsUnheardThenServesAgain) {
     auto ann = LogOn(kAnn, 0);
     auto bob = LogOn(kBob, 1);
+    auto erin = LogOn(kErin, 1);
     ann->Send("3#@&#Lobby");
     ASSERT_EQ(bob->NextWithCode("109"), "109#@&#Lobby");
+    erin->Send("3#@&#Den");
+    ASSERT_EQ(erin->NextWithCode("105"), "105#@&#" + kErin.member());
     ASSERT_NO_FATAL_FAILURE(Seat(*ann, *bob, kBob, "Lobby"));
     ann->Send("10#@&#bob");
     ASSERT_EQ(ann->NextWithCode("101"), "101#@&#bob");
@@ -96,16 +100,19 @@ TEST_F(NodeFailureTest, ANodeStoppedForAWhileClosesItsClientsUnheardThenServesAg
     const auto stopped = std::chrono::steady_clock::now();
     service.node(1).Signal(SIGSTOP);
     bob->Send("18#@&#typed while stopped");
+    erin->Send("18#@&#typed while stopped");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     Messages greeting;
     auto bobAgain = LogOn(kBob, 2, &greeting);
-    EXPECT_EQ(greeting.back(), "001#@&#Lobby");
+    EXPECT_EQ(greeting.back(), "001#@&#Lobby#@&#Den");
     std::this_thread::sleep_until(stopped + std::chrono::seconds(4));
     service.node(1).Signal(SIGCONT);
 
-    EXPECT_TRUE(bob->WaitForClose(kServedAgainMs));
-    for (const std::string& message : LeftOver(*bob)) {
-        EXPECT_NE(message.substr(0, 3), "113") << message;
+    for (auto* closed : {bob.get(), erin.get()}) {
+        EXPECT_TRUE(closed->WaitForClose(kServedAgainMs));
+        for (const std::string& message : LeftOver(*closed)) {
+            EXPECT_NE(message.substr(0, 3), "113") << message;
+        }
     }
     for (const std::string& message : Quiet(*ann)) {
         EXPECT_NE(message, "113#@&#bob#@&#typed while stopped");

@@ -13,6 +13,10 @@ struct Placement {
     std::map<std::string, std::size_t> nodeOf;  // by user name
 };
 
+void PrintTo(const Placement& placement, std::ostream* out) {
+    *out << placement.name;
+}
+
 const Placement kOneNode{"AllOnOneNode",
                          {{"ann", 0}, {"bob", 0}, {"carol", 0}, {"dave", 0}, {"erin", 0}}};
 const Placement kSpread{"SpreadOverThreeNodes",
