@@ -201,7 +201,7 @@ std::vector<std::string> WatchedNames(const WatchPlan& plan) {
 }
 
 void WriteFigures(const std::filesystem::path& path, const std::string& text) {
-    const auto temporary = path.string() + ".new";
+    const auto temporary = path.parent_path() / ("." + path.filename().string());
     std::ofstream(temporary) << text;
     std::filesystem::rename(temporary, path);
 }

@@ -119,7 +119,7 @@ class LoadRun {
 
     void WriteStageFile(const std::string& name, const std::string& text) const {
         const auto path = StageFile(name);
-        const auto temporary = path.string() + ".new";
+        const auto temporary = path.parent_path() / ("." + path.filename().string());
         std::ofstream(temporary) << text;
         std::filesystem::rename(temporary, path);
     }

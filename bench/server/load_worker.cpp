@@ -454,7 +454,10 @@ void LoadWorker::RetryLater(User& user, std::int64_t delayNanos) {
     user.input.clear();
     user.output.clear();
     user.writeWatched = false;
-    user.host = (user.host + 1) % std::max<std::size_t>(plan_.hosts.size(), 1);
+    // The users of one host spread evenly over the others.
+    const std::size_t hosts = std::max<std::size_t>(plan_.hosts.size(), 1);
+    const std::size_t step = hosts > 1 ? 1 + static_cast<std::size_t>(user.index) % (hosts - 1) : 0;
+    user.host = (user.host + step) % hosts;
     user.dueAt = NowNanos() + delayNanos;
     toReconnect_.push_back(&user);
 }
