@@ -91,6 +91,8 @@ struct LoadWorker::User {
     int index = 0;
     std::size_t host = 0;  // the index of the server in the plan's hosts
     bool reconnecting = false;
+    bool ownerSeated = false;    // the room exists
+    bool roomAnnounced = false;  // and this user's server told it so
     std::int64_t dueAt = 0;  // when a dropped user tries to connect again
     int firstOfRoom = 0;     // the index of the room's first member, its owner
     int roomSize = 0;
@@ -283,6 +285,12 @@ void LoadWorker::Handle(User& user, std::string_view message) {
         case ChatEvent::Kind::kSeated:
             OnSeated(user);
             break;
+        case ChatEvent::Kind::kRoomAdded:
+            if (event.argument == user.room) {
+                user.roomAnnounced = true;
+                JoinWhenReady(user);
+            }
+            break;
         case ChatEvent::Kind::kJoinRequest:
             Queue(user, dialect_.Admit(event.argument));
             break;
@@ -313,9 +321,17 @@ void LoadWorker::OnSeated(User& user) {
     if (user.seat == 0) {
         for (int seat = 1; seat < user.roomSize; ++seat) {
             User& joiner = Member(user, seat);
-            joiner.state = User::State::kSeating;
-            Queue(joiner, dialect_.JoinRoom(joiner.room));
+            joiner.ownerSeated = true;
+            JoinWhenReady(joiner);
         }
+    }
+}
+
+void LoadWorker::JoinWhenReady(User& user) {
+    if (user.state == User::State::kLoggedOn && user.ownerSeated &&
+        (user.roomAnnounced || !dialect_.announcesRooms())) {
+        user.state = User::State::kSeating;
+        Queue(user, dialect_.JoinRoom(user.room));
     }
 }
 

@@ -53,6 +53,7 @@ class LoadWorker {
     void ReadAll(User& user);
     void Handle(User& user, std::string_view message);
     void OnSeated(User& user);
+    void JoinWhenReady(User& user);
     void OnLine(User& user, std::string_view text);
     void SayNextLine(User& user);
     void Queue(User& user, const std::string& bytes);
