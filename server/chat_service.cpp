@@ -39,16 +39,18 @@ ChatService::ChatService(asio::io_context& loop, StoreThread& store, const Passw
 ClientId ChatService::Connect(ClientLink& link) {
     const ClientId id = sessions_.Add(link);
     LogEvent("connection " + std::to_string(id) + " from " + link.peerAddress());
-    if (!relay_.StillLive()) {
-        link.Close();
-    }
     return id;
 }
 
 void ChatService::Handle(ClientId id, std::string_view text) {
     const ServerMessage message = ServerMessage::FromText(text);
     const ChatSession* session = sessions_.Find(id);
-    if (message.empty() || !session || !relay_.StillLive()) {
+    if (message.empty() || !session) {
+        return;
+    }
+    // A node that may no longer count as live serves nobody: the user goes to another node.
+    if (!relay_.StillLive()) {
+        session->link->Close();
         return;
     }
     if (session->loggedOn) {

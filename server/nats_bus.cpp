@@ -101,35 +101,8 @@ void NatsBus::OnWorker(Job job) {
 void NatsBus::Start(Events events) {
     events_ = std::move(events);
     connection_ = std::make_unique<NatsConnection>(
-        settings_.urls, NatsConnection::Handlers{[this] {
-                                                     lostSince_ = Nanoseconds(Clock::now());
-                                                     if (!stopping_) {
-                                                         LogEvent("bus: lost the connection");
-                                                     }
-                                                 },
-                                                 [this] {
-                                                     lostSince_ = 0;
-                                                     LogEvent("bus: connected again, to " +
-                                                              connection_->ServerUrl());
-                                                 }});
-    const int replicas = std::min<int>(kMostReplicas, static_cast<int>(settings_.urls.size()));
-    const auto giveUp = Clock::now() + kMostWaitForBuckets;
-    const std::array<std::string, 2> names = {settings_.service + "_online",
-                                              settings_.service + "_rooms"};
-    for (std::size_t r = 0; r < buckets_.size(); ++r) {
-        while (!buckets_[r]) {
-            try {
-                buckets_[r] =
-                    std::make_unique<RegistryBucket>(connection_->JetStream(), names[r], replicas);
-            } catch (const std::runtime_error&) {
-                // A JetStream cluster that has just started elects its leader first.
-                if (Clock::now() > giveUp) {
-                    throw;
-                }
-                std::this_thread::sleep_for(kTickEvery);
-            }
-        }
-    }
+        settings_.urls, NatsConnection::Handlers{[this] { Lost(); }, [this] { Back(); }});
+    OpenBuckets(Clock::now() + kMostWaitForBuckets);
     heartbeats_ =
         connection_->Subscribe(settings_.service + ".beat",
                                [this](std::string_view, std::string_view data) { Heard(data); });
@@ -138,8 +111,43 @@ void NatsBus::Start(Events events) {
         throw std::runtime_error("cannot read the registries from the bus");
     }
     LogEvent("bus: joined as " + RefText(self_) + " on " + connection_->ServerUrl());
-    lastTick_ = lastBeat_ = Clock::now();
     ScheduleTick();
+}
+
+void NatsBus::Lost() {
+    lostSince_ = Nanoseconds(Clock::now());
+    if (!stopping_) {
+        LogEvent("bus: lost the connection");
+    }
+}
+
+void NatsBus::Back() {
+    lostSince_ = 0;
+    LogEvent("bus: connected again, to " + connection_->ServerUrl());
+}
+
+// Binds to the registries' buckets, or creates them: at start (a JetStream cluster that has
+// just started may still be electing its leader) and again at each rejoin, as a server that
+// restarted has lost them. Throws when that still fails at the time given.
+void NatsBus::OpenBuckets(Clock::time_point giveUp) {
+    const int replicas = std::min<int>(kMostReplicas, static_cast<int>(settings_.urls.size()));
+    const std::array<std::string, 2> names = {settings_.service + "_online",
+                                              settings_.service + "_rooms"};
+    std::array<std::unique_ptr<RegistryBucket>, 2> opened;
+    for (std::size_t r = 0; r < opened.size(); ++r) {
+        while (!opened[r]) {
+            try {
+                opened[r] =
+                    std::make_unique<RegistryBucket>(connection_->JetStream(), names[r], replicas);
+            } catch (const std::runtime_error&) {
+                if (Clock::now() > giveUp || stopping_) {
+                    throw;
+                }
+                std::this_thread::sleep_for(kTickEvery);
+            }
+        }
+    }
+    buckets_ = std::move(opened);
 }
 
 // Announces this run of the node, hears the others, then reads the registries. Blocks: runs
@@ -156,12 +164,12 @@ void NatsBus::Join(std::uint64_t epoch) {
         InboxSubject(self),
         [this](std::string_view subject, std::string_view data) { Received(subject, data); });
     Beat(false);
-    WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kGatherFor),
-            [this] { return stopping_.load(); });
+    WaitBeating(kGatherFor, [this, epoch] { return stopping_ || epoch != epoch_; });
     WatchBuckets(epoch);
-    const bool loaded =
-        WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kMostWaitForSnapshots),
-                [this] { return stopping_ || (snapshotLoaded_[0] && snapshotLoaded_[1]); });
+    const bool loaded = WaitBeating(kMostWaitForSnapshots, [this, epoch] {
+        return stopping_ || epoch != epoch_ || (snapshotLoaded_[0] && snapshotLoaded_[1]);
+    });
+    Beat(false);
     std::lock_guard lock(mutex_);
     if (loaded && !stopping_ && epoch == epoch_) {
         phase_ = Phase::kJoined;
@@ -182,9 +190,24 @@ void NatsBus::WatchBuckets(std::uint64_t epoch) {
     }
 }
 
-bool NatsBus::WaitFor(std::chrono::milliseconds most, const std::function<bool()>& condition) {
-    std::unique_lock lock(mutex_);
-    return snapshotsChanged_.wait_for(lock, most, condition);
+// Waits under the lock until the condition holds or the time is up, beating every second
+// meanwhile (the loop may not run yet); whether it held.
+bool NatsBus::WaitBeating(Clock::duration most, const std::function<bool()>& condition) {
+    const auto giveUp = Clock::now() + most;
+    for (;;) {
+        const auto now = Clock::now();
+        {
+            std::unique_lock lock(mutex_);
+            if (snapshotsChanged_.wait_for(
+                    lock, std::min<Clock::duration>(kBeatEvery, giveUp - now), condition)) {
+                return true;
+            }
+        }
+        if (Clock::now() >= giveUp) {
+            return false;
+        }
+        Beat(false);
+    }
 }
 
 // A fresh run after a cut-off, once the bus is back: on the worker.
@@ -197,6 +220,13 @@ void NatsBus::Rejoin(std::uint64_t epoch) {
         revisions.clear();
     }
     if (!connection_->Connected() || epoch != epoch_) {
+        OnLoop([this] { rejoinAsked_ = false; });
+        return;
+    }
+    try {
+        OpenBuckets(Clock::now());
+    } catch (const std::runtime_error& error) {
+        LogEvent(std::string("bus: ") + error.what());
         OnLoop([this] { rejoinAsked_ = false; });
         return;
     }
@@ -223,11 +253,17 @@ bool NatsBus::StillLive() {
         return false;
     }
     const auto now = Clock::now();
-    if (now - lastTick_ > kGrace || LostTooLong(now)) {
+    if (SilentTooLong(now) || LostTooLong(now)) {
         CutOff();
         return false;
     }
     return true;
+}
+
+// The others count this node dead NodeHeartbeats::kDeadAfter after its last heartbeat; it gives
+// up a second before them.
+bool NatsBus::SilentTooLong(Clock::time_point now) const {
+    return Nanoseconds(now) - lastBeat_ > std::chrono::nanoseconds(kGrace).count();
 }
 
 bool NatsBus::LostTooLong(Clock::time_point now) const {
@@ -247,8 +283,6 @@ void NatsBus::ScheduleTick() {
 void NatsBus::Tick() {
     ScheduleTick();
     const auto now = Clock::now();
-    const bool stalled = now - lastTick_ > kGrace;
-    lastTick_ = now;
     if (phase_ == Phase::kCutOff) {
         if (!rejoinAsked_ && connection_->Connected()) {
             rejoinAsked_ = true;
@@ -256,12 +290,11 @@ void NatsBus::Tick() {
         }
         return;
     }
-    if (stalled || LostTooLong(now)) {
+    if (SilentTooLong(now) || LostTooLong(now)) {
         CutOff();
         return;
     }
-    if (now - lastBeat_ >= kBeatEvery) {
-        lastBeat_ = now;
+    if (Nanoseconds(now) - lastBeat_ >= std::chrono::nanoseconds(kBeatEvery).count()) {
         Beat(false);
     }
     std::lock_guard lock(mutex_);
@@ -302,7 +335,9 @@ void NatsBus::Beat(bool leaving) {
         std::lock_guard lock(mutex_);
         beat = Heartbeat{nodes_.self(), leaving};
     }
-    connection_->Publish(settings_.service + ".beat", EncodeHeartbeat(beat));
+    if (connection_->Publish(settings_.service + ".beat", EncodeHeartbeat(beat))) {
+        lastBeat_ = Nanoseconds(Clock::now());
+    }
 }
 
 void NatsBus::Heard(std::string_view data) {

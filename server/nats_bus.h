@@ -61,14 +61,18 @@ class NatsBus : public NodeBus {
     // Runs on the loop unless the bus is gone by then.
     template <typename Handler>
     void OnLoop(Handler handler);
+    void Lost();
+    void Back();
+    void OpenBuckets(Clock::time_point giveUp);
     void Join(std::uint64_t epoch);
     void Rejoin(std::uint64_t epoch);
     void WatchBuckets(std::uint64_t epoch);
-    bool WaitFor(std::chrono::milliseconds most, const std::function<bool()>& condition);
+    bool WaitBeating(Clock::duration most, const std::function<bool()>& condition);
 
     void Tick();
     void ScheduleTick();
     bool LostTooLong(Clock::time_point now) const;
+    bool SilentTooLong(Clock::time_point now) const;
     void CutOff();
     void Beat(bool leaving);
 
@@ -96,12 +100,11 @@ class NatsBus : public NodeBus {
     // The loop's own.
     NodeRef self_;
     asio::steady_timer ticks_;
-    Clock::time_point lastTick_;
-    Clock::time_point lastBeat_;
     bool rejoinAsked_ = false;
 
     std::atomic<Phase> phase_{Phase::kIdle};
     std::atomic<std::int64_t> lostSince_{0};  // steady clock, ns; 0 while connected
+    std::atomic<std::int64_t> lastBeat_{0};   // steady clock, ns: the last heartbeat sent
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> epoch_{1};
 
