@@ -28,7 +28,7 @@ void BuddyPresence::SetBuddies(ClientId id, const std::vector<std::string>& name
             continue;
         }
         AddBuddy(id, *session, name);
-        const bool online = sessions_.OnlineId(name) != 0;
+        const bool online = sessions_.IsOnlineAnywhere(name);
         states.push_back(name + std::string(kBuddyStateSeparator) + (online ? "YES" : "NO"));
     }
     sessions_.Send(id, ComposeMessage(codes::kBuddyStates, states));
@@ -70,11 +70,11 @@ void BuddyPresence::Added(ClientId adder, ChatSession& session,
     if (!HasBuddy(session, account->name) && session.buddies.size() < kMaxBuddies) {
         AddBuddy(adder, session, account->name);
     }
-    const ClientId buddyId = sessions_.OnlineId(account->name);
-    if (buddyId != 0) {
-        sessions_.Send(buddyId, ComposeMessage(codes::kWatcherAdded, {session.name}));
+    const bool online = sessions_.IsOnlineAnywhere(account->name);
+    if (online) {
+        sessions_.SendToUser(account->name, ComposeMessage(codes::kWatcherAdded, {session.name}));
     }
-    const auto state = buddyId != 0 ? codes::kBuddyOnline : codes::kBuddyOffline;
+    const auto state = online ? codes::kBuddyOnline : codes::kBuddyOffline;
     session.link->Send(StateMessage(state, account->name));
 }
 
@@ -85,8 +85,8 @@ void BuddyPresence::Remove(ClientId remover, std::string_view buddy) {
         }) > 0) {
         Unwatch(remover, buddy);
     }
-    if (const ClientId buddyId = sessions_.OnlineId(buddy)) {
-        sessions_.Send(buddyId, ComposeMessage(codes::kWatcherRemoved, {session->name}));
+    if (sessions_.IsOnlineAnywhere(buddy)) {
+        sessions_.SendToUser(buddy, ComposeMessage(codes::kWatcherRemoved, {session->name}));
     }
     if (!IsAcceptableName(buddy)) {
         return;
@@ -103,23 +103,26 @@ void BuddyPresence::Remove(ClientId remover, std::string_view buddy) {
 }
 
 void BuddyPresence::AnnounceOnline(ClientId id) {
-    Announce(id, codes::kBuddyOnline);
+    Announce(sessions_.Find(id)->name, codes::kBuddyOnline, id);
 }
 
 void BuddyPresence::AnnounceOffline(ClientId id) {
-    Announce(id, codes::kBuddyOffline);
+    Announce(sessions_.Find(id)->name, codes::kBuddyOffline, id);
     ForgetBuddies(id, *sessions_.Find(id));
 }
 
-void BuddyPresence::Announce(ClientId id, std::string_view code) {
-    const std::string& name = sessions_.Find(id)->name;
+void BuddyPresence::AnnounceElsewhere(std::string_view name, std::string_view code) {
+    Announce(name, code, 0);
+}
+
+void BuddyPresence::Announce(std::string_view name, std::string_view code, ClientId except) {
     const auto watchers = watchers_.find(ToLowerAscii(name));
     if (watchers == watchers_.end()) {
         return;
     }
     const SharedMessage message = FrameMessage(StateMessage(code, name));
     for (const ClientId watcher : watchers->second) {
-        if (watcher != id) {
+        if (watcher != except) {
             sessions_.Send(watcher, message);
         }
     }

@@ -29,11 +29,13 @@ class BuddyPresence {
     void AnnounceOnline(ClientId id);
     // Also forgets whom this user watched, as the session ends.
     void AnnounceOffline(ClientId id);
+    // A user of another node came or went: its watchers here get code (online or offline).
+    void AnnounceElsewhere(std::string_view name, std::string_view code);
 
   private:
     void Added(ClientId adder, ChatSession& session, const std::optional<Account>& account,
                const std::string& name);
-    void Announce(ClientId id, std::string_view code);
+    void Announce(std::string_view name, std::string_view code, ClientId except);
     void AddBuddy(ClientId id, ChatSession& session, const std::string& name);
     void ForgetBuddies(ClientId id, ChatSession& session);
     void Unwatch(ClientId id, std::string_view name);

@@ -19,16 +19,22 @@ std::vector<std::string> FieldsOf(const ServerMessage& message) {
 }  // namespace
 
 ChatService::ChatService(asio::io_context& loop, StoreThread& store, const PasswordHasher& hasher,
-                         HashWorkers& workers, ServiceSettings settings)
+                         HashWorkers& workers, ServiceSettings settings, NodeBus* bus)
     : settings_(std::move(settings)),
       store_(sessions_, store),
       rooms_(sessions_),
       presence_(sessions_, store_),
-      complaints_(sessions_, store_, [this](ClientId id) { Banish(id); }),
+      complaints_(sessions_, store_, [this](const std::string& name) { relay_.Banish(name); }),
       accounts_(loop, sessions_, store_, hasher, workers, settings_.createAccountAtLogOn,
                 [this](ClientId id, const Account& account, std::vector<std::string> buddies) {
                     BeginSession(id, account, std::move(buddies));
-                }) {}
+                }),
+      relay_(loop, sessions_, rooms_, presence_, bus,
+             {.banish = [this](ClientId id) { Banish(id); },
+              .replaced = [this](ClientId id) { Replace(id); },
+              .closeAll = [this] { CloseAll(); }}) {
+    relay_.Start();
+}
 
 ClientId ChatService::Connect(ClientLink& link) {
     const ClientId id = sessions_.Add(link);
@@ -40,6 +46,11 @@ void ChatService::Handle(ClientId id, std::string_view text) {
     const ServerMessage message = ServerMessage::FromText(text);
     const ChatSession* session = sessions_.Find(id);
     if (message.empty() || !session) {
+        return;
+    }
+    // A node that may no longer count as live serves nobody: the user goes to another node.
+    if (!relay_.StillLive()) {
+        session->link->Close();
         return;
     }
     if (session->loggedOn) {
@@ -62,15 +73,15 @@ void ChatService::HandleLoggedOn(ClientId id, const ServerMessage& message, std:
     const std::string& code = message.code();
     const std::string& first = message.field(1);
     if (EqualsIgnoringCase(code, codes::kJoinRoom)) {
-        rooms_.RequestJoin(id, first);
+        relay_.Join(id, first);
     } else if (EqualsIgnoringCase(code, codes::kCreateRoom)) {
-        rooms_.Create(id, first);
+        relay_.Create(id, first);
     } else if (EqualsIgnoringCase(code, codes::kJoinAnswer)) {
         rooms_.Answer(id, first, message.field(2));
     } else if (EqualsIgnoringCase(code, codes::kJoinBuddy)) {
-        rooms_.RequestJoinBuddy(id, first);
+        relay_.JoinBuddy(id, first);
     } else if (EqualsIgnoringCase(code, codes::kRoomText)) {
-        rooms_.Say(id, TextAfterCode(text));
+        relay_.Say(id, TextAfterCode(text));
     } else if (EqualsIgnoringCase(code, codes::kBuddyList)) {
         presence_.SetBuddies(id, FieldsOf(message));
     } else if (EqualsIgnoringCase(code, codes::kAddBuddy)) {
@@ -88,13 +99,9 @@ void ChatService::BeginSession(ClientId id, const Account& account,
                                std::vector<std::string> buddies) {
     const ClientId older = sessions_.OnlineId(account.name);
     if (older != 0 && older != id) {
-        LogEvent("second log-on of " + Printable(account.name) + ": closing connection " +
-                 std::to_string(older));
-        // The older client is told why, so that it does not log on again by itself.
-        sessions_.Send(older,
-                       ComposeMessage(codes::kUserNotice, {"You logged on from another place"}));
-        Banish(older);
+        Replace(older);
     }
+    relay_.LoggingOn(account.name);
     sessions_.MarkLoggedOn(id, account.name, account.id);
     sessions_.Find(id)->link->LoggedOn();
     LogEvent("connection " + std::to_string(id) + " logged on as " + Printable(account.name));
@@ -107,10 +114,19 @@ void ChatService::SendGreeting(ClientId id) {
     if (!settings_.messageOfTheDay.empty()) {
         sessions_.Send(id, ComposeMessage(codes::kUserNotice, {settings_.messageOfTheDay}));
     }
-    if (!settings_.serverHosts.empty()) {
-        sessions_.Send(id, ComposeMessage(codes::kServerHosts, settings_.serverHosts));
+    const auto hosts = relay_.ServerHostsFor(sessions_.Find(id)->name, settings_.serverHosts);
+    if (!hosts.empty()) {
+        sessions_.Send(id, ComposeMessage(codes::kServerHosts, hosts));
     }
-    sessions_.Send(id, ComposeMessage(codes::kRoomList, rooms_.Names()));
+    sessions_.Send(id, ComposeMessage(codes::kRoomList, relay_.RoomNames()));
+}
+
+void ChatService::Replace(ClientId older) {
+    LogEvent("second log-on of " + Printable(sessions_.Find(older)->name) +
+             ": closing connection " + std::to_string(older));
+    // The older client is told why, so that it does not log on again by itself.
+    sessions_.Send(older, ComposeMessage(codes::kUserNotice, {"You logged on from another place"}));
+    Banish(older);
 }
 
 void ChatService::EndSession(ClientId id) {
@@ -118,6 +134,7 @@ void ChatService::EndSession(ClientId id) {
     if (!session || !session->loggedOn) {
         return;
     }
+    relay_.LoggingOff(id);
     rooms_.Leave(id);
     presence_.AnnounceOffline(id);
     LogEvent("connection " + std::to_string(id) + " logged off " + Printable(session->name));

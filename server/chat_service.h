@@ -9,8 +9,10 @@
 
 #include "server/account_desk.h"
 #include "server/buddy_presence.h"
+#include "server/cluster_relay.h"
 #include "server/complaint_desk.h"
 #include "server/hash_workers.h"
+#include "server/node_bus.h"
 #include "server/password_hasher.h"
 #include "server/room_directory.h"
 #include "server/session_table.h"
@@ -23,11 +25,13 @@ struct ServiceSettings {
     bool createAccountAtLogOn = false;
 };
 
-// The chat protocol: every message a client sends, and what it makes the server send.
+// The chat protocol: every message a client sends, and what it makes the server send. With a
+// bus, this node is one of several that serve one chat service together.
 class ChatService {
   public:
+    // Joins the other nodes when there is a bus; throws when it cannot be reached.
     ChatService(asio::io_context& loop, StoreThread& store, const PasswordHasher& hasher,
-                HashWorkers& workers, ServiceSettings settings);
+                HashWorkers& workers, ServiceSettings settings, NodeBus* bus = nullptr);
 
     ClientId Connect(ClientLink& link);
     void Handle(ClientId id, std::string_view message);
@@ -48,6 +52,8 @@ class ChatService {
     void SendGreeting(ClientId id);
     void EndSession(ClientId id);
     void Banish(ClientId id);
+    // Closes a session whose user has logged on again elsewhere.
+    void Replace(ClientId older);
 
     ServiceSettings settings_;
     SessionTable sessions_;
@@ -56,4 +62,5 @@ class ChatService {
     BuddyPresence presence_;
     ComplaintDesk complaints_;
     AccountDesk accounts_;
+    ClusterRelay relay_;
 };

@@ -79,17 +79,11 @@ void ComplaintDesk::File(ClientId complainer, const std::vector<std::string>& pa
 void ComplaintDesk::Announce(const Verdict& verdict) {
     LogEvent("complaint against " + Printable(verdict.accused) + ", " +
              std::to_string(verdict.complainers) + " distinct complainers");
-    const ClientId accusedId = sessions_.OnlineId(verdict.accused);
-    if (accusedId != 0) {
-        sessions_.Send(accusedId, ComposeMessage(codes::kComplaintCount,
-                                                 {std::to_string(verdict.complainers)}));
-    }
+    sessions_.SendToUser(verdict.accused, ComposeMessage(codes::kComplaintCount,
+                                                         {std::to_string(verdict.complainers)}));
     if (!verdict.banned) {
         return;
     }
     LogEvent("banned " + Printable(verdict.accused));
-    if (accusedId != 0) {
-        sessions_.Send(accusedId, codes::kBanned);
-        banish_(accusedId);
-    }
+    banish_(verdict.accused);
 }

@@ -28,9 +28,10 @@ class ComplaintDesk {
   public:
     static constexpr int kComplainersForBan = 3;
 
-    // banish ends the session of a banned user and closes its connection.
+    // banish tells a banned user so, ends its session and closes its connection, wherever it
+    // is logged on.
     ComplaintDesk(SessionTable& sessions, StoreRequests& store,
-                  std::function<void(ClientId)> banish)
+                  std::function<void(const std::string& name)> banish)
         : sessions_(sessions), store_(store), banish_(std::move(banish)) {}
 
     void File(ClientId complainer, const std::vector<std::string>& parts);
@@ -45,5 +46,5 @@ class ComplaintDesk {
 
     SessionTable& sessions_;
     StoreRequests& store_;
-    std::function<void(ClientId)> banish_;
+    std::function<void(const std::string& name)> banish_;
 };

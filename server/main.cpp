@@ -12,6 +12,7 @@
 #include "server/chat_service.h"
 #include "server/connection_loops.h"
 #include "server/hash_workers.h"
+#include "server/node_bus_opening.h"
 #include "server/password_hasher.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
@@ -41,7 +42,8 @@ int Serve(const ServerOptions& options) {
     asio::io_context loop(1);
     HashWorkers workers(loop, kHashThreads);
     StoreThread storeThread(loop, OpenStore(options));
-    ChatService service(loop, storeThread, hasher, workers, SettingsFrom(options));
+    const auto bus = OpenNodeBus(loop, options);
+    ChatService service(loop, storeThread, hasher, workers, SettingsFrom(options), bus.get());
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
     ConnectionLoops connectionLoops(loop, options.threads);

@@ -45,8 +45,7 @@ class NodeBus {
         std::function<void(const NodeRef&)> nodeDown;
         // An entry of a live node written (entry set) or cleared (entry null); this node's own
         // writes come back here too.
-        std::function<void(Registry, const std::string& key, const RegistryEntry* entry)>
-            changed;
+        std::function<void(Registry, const std::string& key, const RegistryEntry* entry)> changed;
         std::function<void(const NodeRef& from, std::string_view payload)> message;
         // This node lost the bus for too long: others consider it dead. It must close its own
         // clients; it rejoins as a fresh node (a new incarnation) once the bus is back, and

@@ -31,6 +31,10 @@ std::vector<std::string> RoomDirectory::Names() const {
     return names;
 }
 
+bool RoomDirectory::Contains(std::string_view name) const {
+    return byFoldedName_.contains(ToLowerAscii(name));
+}
+
 void RoomDirectory::Create(ClientId creator, std::string_view name) {
     ChatSession* session = sessions_.Find(creator);
     const bool taken = !IsAcceptableName(name) || FindRoom(name);
@@ -41,7 +45,7 @@ void RoomDirectory::Create(ClientId creator, std::string_view name) {
     }
     rooms_.push_back(ChatRoom{std::string(name), creator, {creator}, {session->link}, {}});
     byFoldedName_.emplace(ToLowerAscii(name), std::prev(rooms_.end()));
-    session->room = &rooms_.back();
+    Seat(creator, *session, &rooms_.back());
     sessions_.SendToAllLoggedOn(ComposeMessage(codes::kRoomAdded, {std::string(name)}));
     sessions_.Send(creator, ComposeMessage(codes::kRoomJoined, {MemberEntry(creator)}));
 }
@@ -137,16 +141,17 @@ void RoomDirectory::Admit(ChatRoom& room, ClientId joiner) {
     SendToMembers(room, joined);
     room.members.push_back(joiner);
     room.links.push_back(session->link);
-    session->room = &room;
+    Seat(joiner, *session, &room);
     sessions_.Send(joiner, ComposeMessage(codes::kRoomJoined, MemberEntries(room)));
 }
 
 void RoomDirectory::LeaveRoom(ClientId member) {
     ChatSession* session = sessions_.Find(member);
-    ChatRoom* room = std::exchange(session->room, nullptr);
+    ChatRoom* room = session->room;
     if (!room) {
         return;
     }
+    Seat(member, *session, nullptr);
     Erase(*room, member);
     if (room->owner == member || room->members.empty()) {
         CloseRoom(*room);
@@ -164,17 +169,27 @@ void RoomDirectory::Withdraw(ClientId joiner) {
 
 void RoomDirectory::CloseRoom(ChatRoom& room) {
     for (const ClientId member : room.members) {
-        sessions_.Find(member)->room = nullptr;
+        Seat(member, *sessions_.Find(member), nullptr);
     }
     for (const ClientId joiner : room.waiting) {
         sessions_.Find(joiner)->pendingRoom = nullptr;
         sessions_.Send(joiner, codes::kJoinRejected);
+    }
+    if (events_) {
+        events_->Closed(room);
     }
     const std::string closed = ComposeMessage(codes::kRoomClosed, {room.name});
     const auto entry = byFoldedName_.find(ToLowerAscii(room.name));
     rooms_.erase(entry->second);
     byFoldedName_.erase(entry);
     sessions_.SendToAllLoggedOn(closed);
+}
+
+void RoomDirectory::Seat(ClientId id, ChatSession& session, ChatRoom* room) {
+    session.room = room;
+    if (events_) {
+        events_->Seated(id, room);
+    }
 }
 
 void RoomDirectory::SendToMembers(const ChatRoom& room, const SharedMessage& message) {

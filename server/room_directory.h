@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/room_events.h"
 #include "server/session_table.h"
 
 struct ChatRoom {
@@ -29,6 +30,8 @@ class RoomDirectory {
     explicit RoomDirectory(SessionTable& sessions) : sessions_(sessions) {}
 
     std::vector<std::string> Names() const;
+    bool Contains(std::string_view name) const;
+    void TellEvents(RoomEvents& events) { events_ = &events; }
     const std::list<ChatRoom>& all() const { return rooms_; }
 
     void Create(ClientId creator, std::string_view name);
@@ -43,6 +46,7 @@ class RoomDirectory {
 
   private:
     ChatRoom* FindRoom(std::string_view name);
+    void Seat(ClientId id, ChatSession& session, ChatRoom* room);
     void RequestJoin(ClientId joiner, ChatSession& session, ChatRoom& room);
     void Admit(ChatRoom& room, ClientId joiner);
     static void SendToMembers(const ChatRoom& room, const SharedMessage& message);
@@ -53,6 +57,7 @@ class RoomDirectory {
     std::string MemberEntry(ClientId member);
 
     SessionTable& sessions_;
+    RoomEvents* events_ = nullptr;
     std::list<ChatRoom> rooms_;  // in the order they were created; a list keeps references
     std::unordered_map<std::string, std::list<ChatRoom>::iterator> byFoldedName_;
 };

@@ -4,7 +4,10 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <thread>
+
+#include "server/node_bus_codec.h"
 
 namespace {
 
@@ -36,6 +39,12 @@ const char* const kUsage =
     "account\n"
     "  --password-hash-cost interactive|minimal\n"
     "                           argon2id cost; minimal is for tests and benchmarks only\n"
+    "  --cluster URL[,URL...]   join the other nodes of one service over these NATS servers\n"
+    "                           (nats://HOST:PORT, tried in order); needs --database-url\n"
+    "  --node-id NAME           this node's name in the service (letters, digits, '_' and '-',\n"
+    "                           at most 64); needed with --cluster\n"
+    "  --public-address HOST    what clients reach this node at (at most 19 characters;\n"
+    "                           default the --listen address, needed when that is a wildcard)\n"
     "  --version                show the version\n"
     "  --help                   show this text\n"
     "exit status: 0 stopped, 1 cannot serve, 2 bad options, 3 database newer than this "
@@ -58,6 +67,40 @@ std::vector<std::string> SplitAtCommas(const std::string& text) {
         start = comma + 1;
     }
     return items;
+}
+
+bool IsNatsUrl(const std::string& url) {
+    constexpr std::string_view kScheme = "nats://";
+    return url.starts_with(kScheme) && url.size() > kScheme.size();
+}
+
+bool IsWildcardAddress(const std::string& address) {
+    return address == "0.0.0.0" || address == "::" || address == "[::]";
+}
+
+// The cluster options belong together: a node of a service needs its name and the shared
+// database, and a public address it can give to clients.
+std::string ClusterRefusal(ServerOptions& options) {
+    if (options.clusterUrls.empty()) {
+        if (!options.nodeId.empty() || !options.publicAddress.empty()) {
+            return "--node-id and --public-address need --cluster";
+        }
+        return "";
+    }
+    if (options.databaseUrl.empty()) {
+        return "--cluster needs --database-url: every node shares the PostgreSQL database";
+    }
+    if (options.nodeId.empty()) {
+        return "--cluster needs --node-id";
+    }
+    if (options.publicAddress.empty()) {
+        if (IsWildcardAddress(options.listenAddress) ||
+            !IsValidPublicAddress(options.listenAddress)) {
+            return "--cluster needs --public-address when listening on " + options.listenAddress;
+        }
+        options.publicAddress = options.listenAddress;
+    }
+    return "";
 }
 
 using ValueSetter = std::function<bool(ServerOptions&, const std::string&)>;
@@ -116,6 +159,22 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
          [](ServerOptions& o, const std::string& v) {
              return ParseNumber(v, o.threads) && o.threads > 0 && o.threads <= kMaxThreads;
          }},
+        {"--cluster",
+         [](ServerOptions& o, const std::string& v) {
+             o.clusterUrls = SplitAtCommas(v);
+             return !o.clusterUrls.empty() &&
+                    std::all_of(o.clusterUrls.begin(), o.clusterUrls.end(), IsNatsUrl);
+         }},
+        {"--node-id",
+         [](ServerOptions& o, const std::string& v) {
+             o.nodeId = v;
+             return IsValidNodeId(v);
+         }},
+        {"--public-address",
+         [](ServerOptions& o, const std::string& v) {
+             o.publicAddress = v;
+             return IsValidPublicAddress(v);
+         }},
         {"--password-hash-cost",
          [](ServerOptions& o, const std::string& v) {
              if (v != "interactive" && v != "minimal") {
@@ -166,6 +225,9 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments) {
     }
     if (!options.migrateSqliteFrom.empty() && options.databaseUrl.empty()) {
         return Refused("--migrate-sqlite needs --database-url");
+    }
+    if (const std::string refusal = ClusterRefusal(options); !refusal.empty()) {
+        return Refused(refusal);
     }
     return {options, ""};
 }

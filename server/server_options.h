@@ -33,6 +33,14 @@ struct ServerOptions {
     // Threads that serve the connections' sockets; with more than one, the chat state has a
     // thread of its own beside them.
     std::size_t threads = DefaultThreadCount();
+    // When set, this node is one of a service's nodes, joined over the NATS servers at these
+    // nats:// URLs (tried in this order); every node of the service shares databaseUrl.
+    std::vector<std::string> clusterUrls;
+    // This node among them: 1 to 64 of [A-Za-z0-9_-].
+    std::string nodeId;
+    // What clients reach this node at (at most 19 characters): listenAddress unless that is a
+    // wildcard address.
+    std::string publicAddress;
 };
 
 struct ParsedOptions {

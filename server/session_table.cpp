@@ -84,6 +84,18 @@ void SessionTable::SendToAllLoggedOn(std::string_view message) {
     }
 }
 
+bool SessionTable::IsOnlineAnywhere(std::string_view name) const {
+    return OnlineId(name) != 0 || (elsewhere_ && elsewhere_->IsOnline(name));
+}
+
+void SessionTable::SendToUser(std::string_view name, std::string_view message) {
+    if (const ClientId id = OnlineId(name)) {
+        Send(id, message);
+    } else if (elsewhere_ && elsewhere_->IsOnline(name)) {
+        elsewhere_->SendToUser(name, message);
+    }
+}
+
 std::vector<ClientId> SessionTable::AllIds() const {
     std::vector<ClientId> ids;
     for (const auto& [id, session] : sessions_) {

@@ -25,6 +25,13 @@ std::string DatabaseNameFor(const QString& path) {
                       .left(16)
                       .toStdString();
 }
+
+// The server takes the last value given for an option.
+QString ListenAddressIn(const QStringList& extraArguments) {
+    const qsizetype at = extraArguments.lastIndexOf(QStringLiteral("--listen"));
+    return at >= 0 && at + 1 < extraArguments.size() ? extraArguments.at(at + 1)
+                                                     : QStringLiteral("127.0.0.1");
+}
 }  // namespace
 
 bool TovrinProcess::OnPostgres() {
@@ -33,7 +40,8 @@ bool TovrinProcess::OnPostgres() {
 
 TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& databasePath,
                              Backend backend)
-    : databasePath_(databasePath.isEmpty() ? folder_.filePath("tovrin.sqlite") : databasePath) {
+    : databasePath_(databasePath.isEmpty() ? folder_.filePath("tovrin.sqlite") : databasePath),
+      listenAddress_(ListenAddressIn(extraArguments)) {
     arguments_ << "--listen"
                << "127.0.0.1"
                << "--port"
@@ -69,7 +77,8 @@ bool TovrinProcess::Start(int timeoutMs) {
     if (!process_.waitForStarted(timeoutMs)) {
         return false;
     }
-    static const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+    const QRegularExpression listening("listening on " +
+                                       QRegularExpression::escape(listenAddress_) + ":(\\d+)");
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         const auto match = listening.match(QString::fromUtf8(log()));
@@ -91,6 +100,10 @@ int TovrinProcess::Stop(int signal, int timeoutMs) {
         return -1;
     }
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+void TovrinProcess::Signal(int signal) {
+    ::kill(pid_t(process_.processId()), signal);
 }
 
 QByteArray TovrinProcess::log() {

@@ -1,0 +1,84 @@
+#include "server/registry_bucket.h"
+
+#include <stdexcept>
+
+#include "server/nats_connection.h"
+#include "server/server_log.h"
+
+namespace {
+
+constexpr std::int32_t kMostValueBytes = 1024;
+
+void LogFailure(const std::string& what, const std::string& bucket, natsStatus status) {
+    LogEvent("bus: cannot " + what + " in " + bucket + ": " + NatsErrorText(status));
+}
+
+}  // namespace
+
+RegistryBucket::RegistryBucket(jsCtx* jetStream, const std::string& name, int replicas)
+    : name_(name) {
+    if (js_KeyValue(&store_, jetStream, name.c_str()) == NATS_OK) {
+        return;
+    }
+    kvConfig config;
+    kvConfig_Init(&config);
+    config.Bucket = name.c_str();
+    config.History = 1;
+    config.MaxValueSize = kMostValueBytes;
+    config.StorageType = js_MemoryStorage;
+    config.Replicas = replicas;
+    const natsStatus created = js_CreateKeyValue(&store_, jetStream, &config);
+    if (created == NATS_OK || js_KeyValue(&store_, jetStream, name.c_str()) == NATS_OK) {
+        return;
+    }
+    throw std::runtime_error("cannot open the bucket " + name + ": " + NatsErrorText(created));
+}
+
+RegistryBucket::~RegistryBucket() {
+    kvStore_Destroy(store_);
+}
+
+std::optional<std::uint64_t> RegistryBucket::Claim(const std::string& key, std::string_view value) {
+    std::uint64_t revision = 0;
+    if (kvStore_Create(&revision, store_, key.c_str(), value.data(),
+                       static_cast<int>(value.size())) == NATS_OK) {
+        return revision;
+    }
+    return TakeCleared(key, value);
+}
+
+std::optional<std::uint64_t> RegistryBucket::TakeCleared(const std::string& key,
+                                                         std::string_view value) {
+    kvEntry* entry = nullptr;
+    const natsStatus status = kvStore_Get(&entry, store_, key.c_str());
+    if (status != NATS_OK) {
+        if (status != NATS_NOT_FOUND) {
+            LogFailure("read a key", name_, status);
+        }
+        return std::nullopt;
+    }
+    const bool cleared = kvEntry_ValueLen(entry) == 0;
+    const std::uint64_t last = kvEntry_Revision(entry);
+    kvEntry_Destroy(entry);
+    std::uint64_t revision = 0;
+    if (cleared && kvStore_Update(&revision, store_, key.c_str(), value.data(),
+                                  static_cast<int>(value.size()), last) == NATS_OK) {
+        return revision;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> RegistryBucket::Put(const std::string& key, std::string_view value) {
+    std::uint64_t revision = 0;
+    const natsStatus status =
+        kvStore_Put(&revision, store_, key.c_str(), value.data(), static_cast<int>(value.size()));
+    if (status != NATS_OK) {
+        LogFailure("write a key", name_, status);
+        return std::nullopt;
+    }
+    return revision;
+}
+
+void RegistryBucket::ClearIf(const std::string& key, std::uint64_t revision) {
+    kvStore_Update(nullptr, store_, key.c_str(), "", 0, revision);
+}
