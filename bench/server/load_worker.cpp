@@ -93,8 +93,8 @@ struct LoadWorker::User {
     bool reconnecting = false;
     bool ownerSeated = false;    // the room exists
     bool roomAnnounced = false;  // and this user's server told it so
-    std::int64_t dueAt = 0;  // when a dropped user tries to connect again
-    int firstOfRoom = 0;     // the index of the room's first member, its owner
+    std::int64_t dueAt = 0;      // when a dropped user tries to connect again
+    int firstOfRoom = 0;         // the index of the room's first member, its owner
     int roomSize = 0;
     int seat = 0;
     State state = State::kWaiting;
@@ -123,6 +123,9 @@ LoadWorker::LoadWorker(const LoadPlan& plan, const ChatDialect& dialect, int fir
         user.name = "u" + std::to_string(i);
         user.room = "r" + std::to_string(i / plan.roomSize);
         user.nextFromSeat.assign(user.roomSize, 0);
+        if (!plan.roomsFirst || user.seat == 0) {
+            toConnect_.push_back(&user);
+        }
     }
 }
 
@@ -152,22 +155,27 @@ void LoadWorker::Run() {
         }
         ReconnectDue();
         FlushQueued();
+        // Every stage is started in turn, even one the controller already moved past.
         const LoadStage wanted = stage_.load();
-        if (wanted == LoadStage::kSeat && reached == LoadStage::kLogOn) {
-            reached = wanted;
+        if (wanted > reached && reached == LoadStage::kLogOn) {
+            reached = LoadStage::kSeat;
             StartSeating();
-        } else if (wanted == LoadStage::kTalk && reached == LoadStage::kSeat) {
-            reached = wanted;
+        }
+        if (wanted > reached && reached == LoadStage::kSeat) {
+            reached = LoadStage::kTalk;
             StartTalking();
-        } else if (wanted == LoadStage::kHold) {
+        }
+        if (wanted > reached) {
             reached = wanted;
         }
     }
 }
 
 void LoadWorker::StartConnecting() {
-    while (nextToConnect_ < users_.size() && inFlight_ < plan_.connectWindow) {
-        Connect(users_[nextToConnect_++]);
+    while (!toConnect_.empty() && inFlight_ < plan_.connectWindow) {
+        User& user = *toConnect_.front();
+        toConnect_.pop_front();
+        Connect(user);
     }
 }
 
@@ -270,16 +278,7 @@ void LoadWorker::Handle(User& user, std::string_view message) {
     switch (event.kind) {
         case ChatEvent::Kind::kLoggedOn:
             if (user.state == User::State::kLoggingOn) {
-                user.state = User::State::kLoggedOn;
-                --inFlight_;
-                if (user.reconnecting) {
-                    user.reconnecting = false;
-                    ++loggedOnAgain;
-                    lastLogOnAgainAt = UnixNanos();
-                } else {
-                    ++loggedOn;
-                    StartConnecting();
-                }
+                OnLoggedOn(user, event.argument);
             }
             break;
         case ChatEvent::Kind::kSeated:
@@ -312,6 +311,29 @@ void LoadWorker::Handle(User& user, std::string_view message) {
     }
 }
 
+void LoadWorker::OnLoggedOn(User& user, std::string_view message) {
+    user.state = User::State::kLoggedOn;
+    --inFlight_;
+    if (user.reconnecting) {
+        user.reconnecting = false;
+        ++loggedOnAgain;
+        lastLogOnAgainAt = UnixNanos();
+        return;
+    }
+    ++loggedOn;
+    StartConnecting();
+    if (!plan_.roomsFirst) {
+        return;
+    }
+    if (user.seat == 0) {
+        user.state = User::State::kSeating;
+        Queue(user, dialect_.CreateRoom(user.room));
+        return;
+    }
+    user.roomAnnounced = user.roomAnnounced || dialect_.Lists(message, user.room);
+    JoinWhenReady(user);
+}
+
 void LoadWorker::OnSeated(User& user) {
     if (user.state != User::State::kSeating) {
         return;
@@ -322,8 +344,13 @@ void LoadWorker::OnSeated(User& user) {
         for (int seat = 1; seat < user.roomSize; ++seat) {
             User& joiner = Member(user, seat);
             joiner.ownerSeated = true;
-            JoinWhenReady(joiner);
+            if (plan_.roomsFirst) {
+                toConnect_.push_back(&joiner);
+            } else {
+                JoinWhenReady(joiner);
+            }
         }
+        StartConnecting();
     }
 }
 
@@ -489,6 +516,9 @@ void LoadWorker::ReconnectDue() {
 }
 
 void LoadWorker::StartSeating() {
+    if (plan_.roomsFirst) {
+        return;  // the rooms were made while logging on
+    }
     for (User& user : users_) {
         if (user.seat == 0) {
             user.state = User::State::kSeating;

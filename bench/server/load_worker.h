@@ -54,6 +54,7 @@ class LoadWorker {
     void Handle(User& user, std::string_view message);
     void OnSeated(User& user);
     void JoinWhenReady(User& user);
+    void OnLoggedOn(User& user, std::string_view message);
     void OnLine(User& user, std::string_view text);
     void SayNextLine(User& user);
     void Queue(User& user, const std::string& bytes);
@@ -74,7 +75,7 @@ class LoadWorker {
     const std::atomic<LoadStage>& stage_;
     int epoll_ = -1;
     std::vector<User> users_;
-    std::size_t nextToConnect_ = 0;
+    std::deque<User*> toConnect_;  // users yet to log on for the first time, in turn
     int inFlight_ = 0;
     double talkStartCpu_ = 0;
     std::vector<User*> queuedTo_;

@@ -39,6 +39,18 @@ class TovrinDialect : public ChatDialect {
     }
     std::string Pong(std::string_view) const override { return {}; }
 
+    bool Lists(std::string_view loggedOn, std::string_view room) const override {
+        for (int n = 1;; ++n) {
+            const std::string_view listed = PartOf(loggedOn, n);
+            if (listed.empty()) {
+                return false;
+            }
+            if (listed == room) {
+                return true;
+            }
+        }
+    }
+
     ChatEvent Interpret(std::string_view message, std::string_view) const override {
         using Kind = ChatEvent::Kind;
         const std::string_view code = PartOf(message, 0);
@@ -46,7 +58,7 @@ class TovrinDialect : public ChatDialect {
             return {Kind::kLine, message.substr(PartOf(message, 2).data() - message.data())};
         }
         if (code == codes::kRoomList) {
-            return {Kind::kLoggedOn, {}};
+            return {Kind::kLoggedOn, message};
         }
         if (code == codes::kRoomJoined) {
             return {Kind::kSeated, {}};
