@@ -373,7 +373,10 @@ void LoadWorker::OnLine(User& user, std::string_view text) {
     }
     const int seat = stamp.sender - user.firstOfRoom;
     if (seat < 0 || seat >= user.roomSize || user.nextFromSeat[seat] != stamp.number) {
-        Fail(user, "a line out of order or from another room");
+        const int expected = seat >= 0 && seat < user.roomSize ? user.nextFromSeat[seat] : -1;
+        Fail(user, "a line out of order or from another room: line " +
+                       std::to_string(stamp.number) + " of u" + std::to_string(stamp.sender) +
+                       ", expected " + std::to_string(expected));
         return;
     }
     ++user.nextFromSeat[seat];
