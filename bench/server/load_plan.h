@@ -26,6 +26,8 @@ struct LoadPlan {
     // The rooms' owners log on and make the rooms first, the others log on after: a server
     // that announces each new room to every user then sends far fewer announcements.
     bool roomsFirst = false;
+    // A line that never came (a later one of the same sender did) is counted, not a failure.
+    bool countLost = false;
     int firstUser = 0;
     int clients = 1000;
     int roomSize = 10;

@@ -372,22 +372,28 @@ void LoadWorker::OnLine(User& user, std::string_view text) {
         return;  // a server that echoes the sender's own line
     }
     const int seat = stamp.sender - user.firstOfRoom;
-    if (seat < 0 || seat >= user.roomSize || user.nextFromSeat[seat] != stamp.number) {
+    const bool inRoom = seat >= 0 && seat < user.roomSize;
+    const int missed = inRoom ? stamp.number - user.nextFromSeat[seat] : 0;
+    if (!inRoom || missed < 0 || (missed > 0 && !plan_.countLost)) {
         const int expected = seat >= 0 && seat < user.roomSize ? user.nextFromSeat[seat] : -1;
         Fail(user, "a line out of order or from another room: line " +
                        std::to_string(stamp.number) + " of u" + std::to_string(stamp.sender) +
                        ", expected " + std::to_string(expected));
         return;
     }
-    ++user.nextFromSeat[seat];
+    // Lines missed count as heard, and each lets the next one go, so that the loop goes on.
+    lost += static_cast<std::uint64_t>(missed);
+    user.nextFromSeat[seat] = stamp.number + 1;
     latencies.push_back(static_cast<std::uint32_t>((NowNanos() - stamp.sentAt) / 1000));
     ++deliveries;
-    if (++user.linesHeard == (user.roomSize - 1) * plan_.lines &&
-        ++heardAll == int(users_.size())) {
+    user.linesHeard += 1 + missed;
+    if (user.linesHeard == (user.roomSize - 1) * plan_.lines && ++heardAll == int(users_.size())) {
         talkCpuSeconds = ThreadCpuSeconds() - talkStartCpu_;
     }
     if (plan_.rate == 0 && (seat + 1) % user.roomSize == user.seat) {
-        SayNextLine(Member(user, seat));
+        for (int line = 0; line <= missed; ++line) {
+            SayNextLine(Member(user, seat));
+        }
     }
 }
 

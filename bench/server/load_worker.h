@@ -32,6 +32,7 @@ class LoadWorker {
     std::atomic<int> heardAll{0};  // users that received every line they should
     std::atomic<std::uint64_t> deliveries{0};
     std::atomic<std::uint64_t> failures{0};
+    std::atomic<std::uint64_t> lost{0};     // lines that never came, when they are counted
     std::atomic<double> talkCpuSeconds{0};  // this thread's CPU from the first line to the last
     // While holding: users whose connection dropped, and those of them logged on again, with
     // the wall-clock time (Unix nanoseconds) of the first drop and of the last log-on again.
