@@ -19,6 +19,7 @@
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kEventBatch = 256;
+constexpr std::size_t kKeptInput = 4096;
 constexpr int kStagePollMillis = 1;
 
 std::int64_t NowNanos() {
@@ -271,6 +272,9 @@ void LoadWorker::ReadAll(User& user) {
         }
     }
     user.input.erase(0, start);
+    if (user.input.empty() && user.input.capacity() > kKeptInput) {
+        std::string().swap(user.input);  // a long room list at log-on need not stay
+    }
 }
 
 void LoadWorker::Handle(User& user, std::string_view message) {

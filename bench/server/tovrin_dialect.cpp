@@ -39,16 +39,16 @@ class TovrinDialect : public ChatDialect {
     }
     std::string Pong(std::string_view) const override { return {}; }
 
+    // One pass over the room list's fields.
     bool Lists(std::string_view loggedOn, std::string_view room) const override {
-        for (int n = 1;; ++n) {
-            const std::string_view listed = PartOf(loggedOn, n);
-            if (listed.empty()) {
-                return false;
-            }
-            if (listed == room) {
+        for (auto at = loggedOn.find(kFieldSeparator); at != std::string_view::npos;) {
+            loggedOn.remove_prefix(at + kFieldSeparator.size());
+            at = loggedOn.find(kFieldSeparator);
+            if (loggedOn.substr(0, at) == room) {
                 return true;
             }
         }
+        return false;
     }
 
     ChatEvent Interpret(std::string_view message, std::string_view) const override {
