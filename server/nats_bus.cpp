@@ -62,10 +62,13 @@ NatsBus::NatsBus(asio::io_context& loop, NatsBusSettings settings)
 }
 
 NatsBus::~NatsBus() {
-    stopping_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    snapshotsChanged_.notify_all();
     alive_.reset();
     ticks_.cancel();
-    snapshotsChanged_.notify_all();
     if (connection_ && phase_ != Phase::kCutOff && phase_ != Phase::kIdle) {
         Beat(true);
         connection_->Flush(kFlushFor);
@@ -210,7 +213,8 @@ bool NatsBus::WaitBeating(Clock::duration most, const std::function<bool()>& con
     }
 }
 
-// A fresh run after a cut-off, once the bus is back: on the worker.
+// A fresh run after a cut-off, once the bus is back: on the worker. When the bus is not back
+// yet, or its store cannot be used, the next tick asks again a second later.
 void NatsBus::Rejoin(std::uint64_t epoch) {
     for (auto& watcher : watchers_) {
         watcher.reset();
@@ -219,28 +223,32 @@ void NatsBus::Rejoin(std::uint64_t epoch) {
     for (auto& revisions : ownRevisions_) {
         revisions.clear();
     }
-    if (!connection_->Connected() || epoch != epoch_) {
-        OnLoop([this] { rejoinAsked_ = false; });
-        return;
-    }
     try {
-        OpenBuckets(Clock::now());
-    } catch (const std::runtime_error& error) {
-        LogEvent(std::string("bus: ") + error.what());
-        OnLoop([this] { rejoinAsked_ = false; });
+        if (connection_->Connected() && epoch == epoch_) {
+            OpenBuckets(Clock::now());
+            Join(epoch);
+        }
+    } catch (const std::exception& error) {
+        LogEvent(std::string("bus: cannot join again: ") + error.what());
+    }
+    if (stopping_ || phase_ == Phase::kJoined) {
+        if (phase_ == Phase::kJoined) {
+            std::lock_guard lock(mutex_);
+            LogEvent("bus: joined again as " + RefText(nodes_.self().ref));
+        }
         return;
     }
-    Join(epoch);
-    if (stopping_) {
-        return;
+    {
+        std::unique_lock lock(mutex_);
+        snapshotsChanged_.wait_for(lock, kBeatEvery, [this] { return stopping_.load(); });
     }
-    if (phase_ == Phase::kJoined) {
-        std::lock_guard lock(mutex_);
-        LogEvent("bus: joined again as " + RefText(nodes_.self().ref));
-        return;
-    }
-    LogEvent("bus: cannot read the registries again; trying anew");
-    OnLoop([this] { CutOff(); });
+    OnLoop([this, epoch] {
+        // A join that got as far as announcing this run ends it: the next one is a new run.
+        if (phase_ == Phase::kJoining && epoch == epoch_) {
+            CutOff();
+        }
+        rejoinAsked_ = false;
+    });
 }
 
 std::vector<LiveNode> NatsBus::LiveNodes() const {

@@ -241,3 +241,11 @@ TEST_F(NatsBusTest, MalformedOrStrayInputFromTheBusIsDropped) {
 }
 
 }  // namespace
+
+TEST(NatsBusStart, ThrowsWhenNoServerCanBeReached) {
+    NatsServers gone;
+    ASSERT_TRUE(gone.Start(1));
+    const auto urls = gone.Urls();
+    gone.Stop();
+    EXPECT_THROW(RecordingBus(urls, "a"), std::runtime_error);
+}
