@@ -127,6 +127,20 @@ void NatsBus::Lost() {
 void NatsBus::Back() {
     lostSince_ = 0;
     LogEvent("bus: connected again, to " + connection_->ServerUrl());
+    OnWorker([this, epoch = epoch_.load()] { Rewatch(epoch); });
+}
+
+// A watcher whose consumer lived on a server that is gone would stall until libnats notices
+// the missing heartbeats of that consumer; after a reconnect the buckets are read anew instead,
+// and the mirror passes over what it has seen already.
+void NatsBus::Rewatch(std::uint64_t epoch) {
+    if (phase_ != Phase::kJoined || epoch != epoch_) {
+        return;
+    }
+    for (auto& watcher : watchers_) {
+        watcher.reset();
+    }
+    WatchBuckets(epoch);
 }
 
 // Binds to the registries' buckets, or creates them: at start (a JetStream cluster that has

@@ -63,6 +63,7 @@ class NatsBus : public NodeBus {
     void OnLoop(Handler handler);
     void Lost();
     void Back();
+    void Rewatch(std::uint64_t epoch);
     void OpenBuckets(Clock::time_point giveUp);
     void Join(std::uint64_t epoch);
     void Rejoin(std::uint64_t epoch);

@@ -16,7 +16,7 @@ void LogFailure(const std::string& what, const std::string& bucket, natsStatus s
 }  // namespace
 
 RegistryBucket::RegistryBucket(jsCtx* jetStream, const std::string& name, int replicas)
-    : name_(name) {
+    : jetStream_(jetStream), name_(name) {
     if (js_KeyValue(&store_, jetStream, name.c_str()) == NATS_OK) {
         return;
     }
@@ -81,4 +81,15 @@ std::optional<std::uint64_t> RegistryBucket::Put(const std::string& key, std::st
 
 void RegistryBucket::ClearIf(const std::string& key, std::uint64_t revision) {
     kvStore_Update(nullptr, store_, key.c_str(), "", 0, revision);
+}
+
+std::optional<std::uint64_t> RegistryBucket::LastRevision() const {
+    jsStreamInfo* info = nullptr;
+    // A bucket is the stream KV_<bucket>.
+    if (js_GetStreamInfo(&info, jetStream_, ("KV_" + name_).c_str(), nullptr, nullptr) != NATS_OK) {
+        return std::nullopt;
+    }
+    const std::uint64_t last = info->State.LastSeq;
+    jsStreamInfo_Destroy(info);
+    return last;
 }

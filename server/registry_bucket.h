@@ -28,12 +28,17 @@ class RegistryBucket {
     // Clears the key if the revision given is still its last write.
     void ClearIf(const std::string& key, std::uint64_t revision);
 
+    // The revision of the bucket's last write, as its stream tells; none when it cannot be
+    // asked.
+    std::optional<std::uint64_t> LastRevision() const;
+
     kvStore* store() const { return store_; }
     const std::string& name() const { return name_; }
 
   private:
     std::optional<std::uint64_t> TakeCleared(const std::string& key, std::string_view value);
 
+    jsCtx* jetStream_;
     std::string name_;
     kvStore* store_ = nullptr;
 };
