@@ -25,6 +25,9 @@ constexpr auto kMostWaitForSnapshots = 10s;
 constexpr auto kMostWaitForBuckets = 15s;
 constexpr auto kFlushFor = 500ms;
 constexpr int kMostReplicas = 3;
+// A claim that has waited this long behind others (the store away, each call waiting for its
+// time-out) is answered "taken" without trying: someone is waiting for the answer.
+constexpr auto kMostClaimWait = 5s;
 
 std::uint64_t NewIncarnation() {
     std::random_device random;
@@ -473,9 +476,12 @@ void NatsBus::Claim(Registry registry, const std::string& key, const std::string
         return;
     }
     OnWorker([this, registry, key, value = EncodeRegistryValue({self_, name}),
-              epoch = epoch_.load(), done = std::move(done)]() mutable {
+              epoch = epoch_.load(), queued = Clock::now(), done = std::move(done)]() mutable {
         std::optional<std::uint64_t> revision;
-        if (epoch == epoch_) {
+        const bool waitedTooLong = Clock::now() - queued > kMostClaimWait;
+        if (epoch == epoch_ && waitedTooLong) {
+            LogDroppedFromBus("claim", "the store answers too slowly");
+        } else if (epoch == epoch_) {
             revision = Bucket(registry).Claim(EncodeRegistryKey(key), value);
         }
         if (revision) {

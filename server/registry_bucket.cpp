@@ -2,15 +2,16 @@
 
 #include <stdexcept>
 
+#include "server/bus_drop_log.h"
 #include "server/nats_connection.h"
-#include "server/server_log.h"
 
 namespace {
 
 constexpr std::int32_t kMostValueBytes = 1024;
 
+// Rate-limited: while the store is away every write fails.
 void LogFailure(const std::string& what, const std::string& bucket, natsStatus status) {
-    LogEvent("bus: cannot " + what + " in " + bucket + ": " + NatsErrorText(status));
+    LogDroppedFromBus(what + " in " + bucket, NatsErrorText(status));
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ std::optional<std::uint64_t> RegistryBucket::TakeCleared(const std::string& key,
     const natsStatus status = kvStore_Get(&entry, store_, key.c_str());
     if (status != NATS_OK) {
         if (status != NATS_NOT_FOUND) {
-            LogFailure("read a key", name_, status);
+            LogFailure("a read", name_, status);
         }
         return std::nullopt;
     }
@@ -73,7 +74,7 @@ std::optional<std::uint64_t> RegistryBucket::Put(const std::string& key, std::st
     const natsStatus status =
         kvStore_Put(&revision, store_, key.c_str(), value.data(), static_cast<int>(value.size()));
     if (status != NATS_OK) {
-        LogFailure("write a key", name_, status);
+        LogFailure("a write", name_, status);
         return std::nullopt;
     }
     return revision;
