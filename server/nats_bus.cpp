@@ -91,12 +91,11 @@ NatsBus::~NatsBus() {
 
 template <typename Handler>
 void NatsBus::OnLoop(Handler handler) {
-    asio::post(loop_,
-               [alive = std::weak_ptr<const bool>(alive_), handler = std::move(handler)]() mutable {
-                   if (alive.lock()) {
-                       handler();
-                   }
-               });
+    asio::post(loop_, [alive = aliveWhile_, handler = std::move(handler)]() mutable {
+        if (alive.lock()) {
+            handler();
+        }
+    });
 }
 
 template <typename Job>
@@ -129,6 +128,9 @@ void NatsBus::Lost() {
 
 void NatsBus::Back() {
     lostSince_ = 0;
+    if (stopping_) {
+        return;
+    }
     LogEvent("bus: connected again, to " + connection_->ServerUrl());
     OnWorker([this, epoch = epoch_.load()] { Rewatch(epoch); });
 }
@@ -298,7 +300,7 @@ bool NatsBus::LostTooLong(Clock::time_point now) const {
 
 void NatsBus::ScheduleTick() {
     ticks_.expires_after(kTickEvery);
-    ticks_.async_wait([this, alive = std::weak_ptr<const bool>(alive_)](std::error_code error) {
+    ticks_.async_wait([this, alive = aliveWhile_](std::error_code error) {
         if (!error && alive.lock()) {
             Tick();
         }

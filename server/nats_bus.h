@@ -96,7 +96,10 @@ class NatsBus : public NodeBus {
     asio::io_context& loop_;
     const NatsBusSettings settings_;
     Events events_;
+    // Held until the bus goes; what is posted to the loop runs only while it is held. Other
+    // threads copy only the weak one, which never changes.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    const std::weak_ptr<const bool> aliveWhile_ = alive_;
 
     // The loop's own.
     NodeRef self_;
