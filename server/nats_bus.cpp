@@ -7,6 +7,7 @@
 
 #include "server/account_name_rules.h"
 #include "server/bus_drop_log.h"
+#include "server/cleanup_share.h"
 #include "server/node_bus_codec.h"
 #include "server/server_log.h"
 
@@ -78,6 +79,8 @@ NatsBus::~NatsBus() {
     }
     worker_.stop();
     worker_.join();
+    cleaner_.stop();
+    cleaner_.join();
     for (auto& watcher : watchers_) {
         watcher.reset();
     }
@@ -394,6 +397,10 @@ void NatsBus::Down(const NodeRef& node) {
     OnLoop([this, node] { events_.nodeDown(node); });
     RegistryMirror::Outcome outcome;
     mirror_.NodeDown(node, outcome);
+    const auto survivors = nodes_.Live();
+    std::erase_if(outcome.clears, [&](const RegistryMirror::StaleEntry& clear) {
+        return !IsOwnShareOfCleanup(clear.key, survivors, nodes_.self().ref.id);
+    });
     Deliver(outcome);
 }
 
@@ -456,10 +463,20 @@ void NatsBus::Deliver(RegistryMirror::Outcome& outcome) {
         });
     }
     for (auto& clear : outcome.clears) {
-        OnWorker([this, clear = std::move(clear)] {
+        asio::post(cleaner_, [this, clear = std::move(clear)] {
             Bucket(clear.registry).ClearIf(EncodeRegistryKey(clear.key), clear.revision);
         });
     }
+}
+
+// A key is free when cleared or left behind by a run declared dead.
+bool NatsBus::Free(std::string_view held) const {
+    if (held.empty()) {
+        return true;
+    }
+    const auto value = DecodeRegistryValue(held);
+    std::lock_guard lock(mutex_);
+    return value && nodes_.IsDeclaredDead(value->node);
 }
 
 bool NatsBus::Writable(const std::string& key, const std::string& name) const {
@@ -484,7 +501,8 @@ void NatsBus::Claim(Registry registry, const std::string& key, const std::string
         if (epoch == epoch_ && waitedTooLong) {
             LogDroppedFromBus("claim", "the store answers too slowly");
         } else if (epoch == epoch_) {
-            revision = Bucket(registry).Claim(EncodeRegistryKey(key), value);
+            revision = Bucket(registry).Claim(EncodeRegistryKey(key), value,
+                                              [this](std::string_view held) { return Free(held); });
         }
         if (revision) {
             ownRevisions_[static_cast<std::size_t>(registry)][key] = *revision;

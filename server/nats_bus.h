@@ -87,6 +87,7 @@ class NatsBus : public NodeBus {
     template <typename Job>
     void OnWorker(Job job);
     bool Writable(const std::string& key, const std::string& name) const;
+    bool Free(std::string_view held) const;
 
     std::string InboxSubject(const NodeRef& node) const;
     RegistryBucket& Bucket(Registry registry) {
@@ -127,4 +128,7 @@ class NatsBus : public NodeBus {
     std::unique_ptr<NatsConnection::Subscription> inbox_;
     std::array<std::unique_ptr<RegistryWatcher>, 2> watchers_;
     asio::thread_pool worker_{1};
+    // Clears of dead nodes' entries, which may be many at once, apart from the writes the chat
+    // state waits for.
+    asio::thread_pool cleaner_{1};
 };

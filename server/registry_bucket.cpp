@@ -39,17 +39,20 @@ RegistryBucket::~RegistryBucket() {
     kvStore_Destroy(store_);
 }
 
-std::optional<std::uint64_t> RegistryBucket::Claim(const std::string& key, std::string_view value) {
+std::optional<std::uint64_t> RegistryBucket::Claim(
+    const std::string& key, std::string_view value,
+    const std::function<bool(std::string_view)>& free) {
     std::uint64_t revision = 0;
     if (kvStore_Create(&revision, store_, key.c_str(), value.data(),
                        static_cast<int>(value.size())) == NATS_OK) {
         return revision;
     }
-    return TakeCleared(key, value);
+    return TakeFree(key, value, free);
 }
 
-std::optional<std::uint64_t> RegistryBucket::TakeCleared(const std::string& key,
-                                                         std::string_view value) {
+std::optional<std::uint64_t> RegistryBucket::TakeFree(
+    const std::string& key, std::string_view value,
+    const std::function<bool(std::string_view)>& free) {
     kvEntry* entry = nullptr;
     const natsStatus status = kvStore_Get(&entry, store_, key.c_str());
     if (status != NATS_OK) {
@@ -58,12 +61,13 @@ std::optional<std::uint64_t> RegistryBucket::TakeCleared(const std::string& key,
         }
         return std::nullopt;
     }
-    const bool cleared = kvEntry_ValueLen(entry) == 0;
+    const bool isFree = free(std::string_view(static_cast<const char*>(kvEntry_Value(entry)),
+                                              static_cast<std::size_t>(kvEntry_ValueLen(entry))));
     const std::uint64_t last = kvEntry_Revision(entry);
     kvEntry_Destroy(entry);
     std::uint64_t revision = 0;
-    if (cleared && kvStore_Update(&revision, store_, key.c_str(), value.data(),
-                                  static_cast<int>(value.size()), last) == NATS_OK) {
+    if (isFree && kvStore_Update(&revision, store_, key.c_str(), value.data(),
+                                 static_cast<int>(value.size()), last) == NATS_OK) {
         return revision;
     }
     return std::nullopt;
