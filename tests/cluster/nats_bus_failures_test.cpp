@@ -115,10 +115,16 @@ TEST(NatsBusFailures, WithoutAStoreQuorumClaimsAreRefusedButMessagesFlow) {
     EXPECT_TRUE(StillLive(a));
 
     ASSERT_TRUE(servers.Restart(0));
+    const auto backAt = Clock::now();
     EXPECT_TRUE(
         Eventually([&] { return a.Claim(Registry::kRooms, "lonely", "Lonely").first; }, 30s));
-    EXPECT_TRUE(Eventually([&] {
-        const auto change = b.LastChange(Registry::kRooms, "lonely");
-        return change && change->entry && change->entry->node == a.self();
-    }));
+    std::printf("claims work again %.0f ms after a second server came back\n",
+                MillisecondsSince(backAt));
+    EXPECT_TRUE(Eventually(
+        [&] {
+            const auto change = b.LastChange(Registry::kRooms, "lonely");
+            return change && change->entry && change->entry->node == a.self();
+        },
+        30s));
+    std::printf("and the other node heard of it %.0f ms after\n", MillisecondsSince(backAt));
 }
