@@ -186,8 +186,7 @@ void NatsBus::Join(std::uint64_t epoch) {
         phase_ = Phase::kJoining;
     }
     inbox_ = connection_->Subscribe(
-        InboxSubject(self),
-        [this](std::string_view subject, std::string_view data) { Received(subject, data); });
+        InboxSubject(self), [this](std::string_view, std::string_view data) { Received(data); });
     Beat(false);
     WaitBeating(kGatherFor, [this, epoch] { return stopping_ || epoch != epoch_; });
     WatchBuckets(epoch);
@@ -404,7 +403,8 @@ void NatsBus::Down(const NodeRef& node) {
     Deliver(outcome);
 }
 
-void NatsBus::Received(std::string_view subject, std::string_view data) {
+// A message for an earlier run of this node (its old inbox) names that run: it is dropped.
+void NatsBus::Received(std::string_view data) {
     const auto envelope = DecodeEnvelope(data);
     if (!envelope) {
         LogDroppedFromBus("message", data.substr(0, data.find('\n')));
@@ -412,7 +412,7 @@ void NatsBus::Received(std::string_view subject, std::string_view data) {
     }
     std::lock_guard lock(mutex_);
     if (phase_ == Phase::kCutOff || envelope->toIncarnation != nodes_.self().ref.incarnation ||
-        subject != InboxSubject(nodes_.self().ref) || !nodes_.IsLive(envelope->from)) {
+        !nodes_.IsLive(envelope->from)) {
         return;
     }
     OnLoop([this, from = envelope->from, payload = std::string(envelope->payload)] {

@@ -78,7 +78,7 @@ class NatsBus : public NodeBus {
     void Beat(bool leaving);
 
     void Heard(std::string_view data);
-    void Received(std::string_view subject, std::string_view data);
+    void Received(std::string_view data);
     void Watched(Registry registry, std::uint64_t epoch, std::string_view key,
                  std::optional<std::string_view> value, std::uint64_t revision);
     void SnapshotDone(Registry registry, std::uint64_t epoch);
