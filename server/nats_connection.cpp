@@ -158,7 +158,17 @@ std::unique_ptr<NatsConnection::Subscription> NatsConnection::Subscribe(const st
 std::string NatsConnection::ServerUrl() const {
     char url[256] = "";
     natsConnection_GetConnectedUrl(connection_, url, sizeof url);
-    return url;
+    return WithoutCredentials(url);
+}
+
+std::string WithoutCredentials(std::string_view url) {
+    const auto scheme = url.find("://");
+    const auto start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const auto at = url.find('@', start);
+    if (at == std::string_view::npos) {
+        return std::string(url);
+    }
+    return std::string(url.substr(0, start)) + "****" + std::string(url.substr(at));
 }
 
 NatsConnection::Subscription::Subscription(natsSubscription* subscription,
