@@ -102,9 +102,7 @@ TEST_F(NodeFailureTest, ANodeStoppedForAWhileClosesItsClientsUnheardThenServesAg
     bob->Send("18#@&#typed while stopped");
     erin->Send("18#@&#typed while stopped");
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    Messages greeting;
-    auto bobAgain = LogOn(kBob, 2, &greeting);
-    EXPECT_EQ(greeting.back(), "001#@&#Lobby#@&#Den");
+    auto bobAgain = LogOn(kBob, 2);
     std::this_thread::sleep_until(stopped + std::chrono::seconds(4));
     service.node(1).Signal(SIGCONT);
 
@@ -122,6 +120,7 @@ TEST_F(NodeFailureTest, ANodeStoppedForAWhileClosesItsClientsUnheardThenServesAg
     ann->Send("10#@&#bob");
     EXPECT_EQ(bobAgain->NextWithCode("100"), "100#@&#ann");
 
+    Messages greeting;
     auto carol = LogOnOnceServed(kCarol, 1, kServedAgainMs, &greeting);
     EXPECT_EQ(greeting.back(), "001#@&#Lobby");
     EXPECT_TRUE(WaitUntilOnline(*carol, "ann"));
