@@ -6,9 +6,19 @@
 
 // What one received message means to a simulated user.
 struct ChatEvent {
-    enum class Kind { kLoggedOn, kSeated, kJoinRequest, kLine, kPing, kFailure, kOther };
+    enum class Kind {
+        kLoggedOn,
+        kSeated,
+        kRoomAdded,
+        kJoinRequest,
+        kLine,
+        kPing,
+        kFailure,
+        kOther
+    };
     Kind kind = Kind::kOther;
-    std::string_view argument;  // the asker's name, the line's text or the ping's token
+    // The asker's name, the room's name, the line's text or the ping's token.
+    std::string_view argument;
 };
 
 // The messages one chat protocol needs for logging on, sitting in a room and talking.
@@ -20,6 +30,9 @@ class ChatDialect {
     virtual char terminator() const = 0;
     // True when the room's first member creates it and admits the others.
     virtual bool ownerAdmits() const = 0;
+    // True when each user hears of a new room, and may join it only after that: a server of
+    // several nodes knows a room made at another node only once it announced it.
+    virtual bool announcesRooms() const = 0;
 
     virtual std::string LogOn(const std::string& name) const = 0;
     virtual std::string CreateRoom(const std::string& room) const = 0;

@@ -3,12 +3,14 @@
 // received the one W lines before (W lines in flight), or at a fixed rate. Every user checks that
 // every other member's lines reach it in order. Prints the log-on rate, the seating time,
 // deliveries per second, their latency, the server's CPU and memory (given its pid) and this
-// generator's own CPU. Stops by itself.
+// generator's own CPU. Stops by itself, or, given a stage folder, when its conductor says so.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,11 +59,12 @@ class LoadRun {
         const int rooms = (plan.clients + plan.roomSize - 1) / plan.roomSize;
         const int threads = std::min(plan.threads, rooms);
         for (int t = 0; t < threads; ++t) {
-            const int first = std::min(plan.clients, rooms * t / threads * plan.roomSize);
-            const int end = std::min(plan.clients, rooms * (t + 1) / threads * plan.roomSize);
+            const int first =
+                plan.firstUser + std::min(plan.clients, rooms * t / threads * plan.roomSize);
+            const int end =
+                plan.firstUser + std::min(plan.clients, rooms * (t + 1) / threads * plan.roomSize);
             workers_.push_back(std::make_unique<LoadWorker>(plan, dialect, first, end, stage_));
         }
-        deadline_ = Clock::now() + std::chrono::seconds(plan.timeoutSeconds);
     }
 
     int Run() {
@@ -73,6 +76,7 @@ class LoadRun {
         }
         bool complete = WaitFor(&LoadWorker::loggedOn, plan_.clients);
         logOnSeconds_ = SecondsSince(start);
+        complete = Reached("logged-on", complete) && AwaitGo("seat");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         idle_ = ProbeProcess(plan_.serverPid);
 
@@ -81,12 +85,14 @@ class LoadRun {
         complete = complete && WaitFor(&LoadWorker::seated, plan_.clients);
         seatSeconds_ = SecondsSince(start);
         seated_ = ProbeProcess(plan_.serverPid);
+        complete = Reached("seated", complete) && AwaitGo("talk");
 
         start = Clock::now();
         stage_ = LoadStage::kTalk;
         complete = complete && WaitFor(&LoadWorker::heardAll, plan_.clients);
         talkSeconds_ = SecondsSince(start);
         talked_ = ProbeProcess(plan_.serverPid);
+        complete = Reached("talked", complete) && AwaitGo("hold") && Hold();
 
         stage_ = LoadStage::kStop;
         for (auto& thread : threads_) {
@@ -98,6 +104,76 @@ class LoadRun {
     }
 
   private:
+    std::filesystem::path StageFile(const std::string& name) const {
+        return std::filesystem::path(plan_.stageFolder) /
+               (name + "." + std::to_string(plan_.firstUser));
+    }
+
+    // Tells the conductor this generator reached a stage (or failed on its way there).
+    bool Reached(const std::string& stage, bool complete) const {
+        if (!plan_.stageFolder.empty()) {
+            WriteStageFile(complete ? stage : "failed", std::to_string(complete) + "\n");
+        }
+        return complete;
+    }
+
+    void WriteStageFile(const std::string& name, const std::string& text) const {
+        const auto path = StageFile(name);
+        const auto temporary = path.parent_path() / ("." + path.filename().string());
+        std::ofstream(temporary) << text;
+        std::filesystem::rename(temporary, path);
+    }
+
+    // Waits for the conductor's go for the stage; false when the folder is gone.
+    bool AwaitGo(const std::string& stage) const {
+        if (plan_.stageFolder.empty()) {
+            return true;
+        }
+        const auto go = std::filesystem::path(plan_.stageFolder) / ("go-" + stage);
+        while (!std::filesystem::exists(go)) {
+            if (!std::filesystem::exists(plan_.stageFolder)) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    // Keeps the users logged on until the conductor's go for the stop, reporting every 50 ms
+    // how many dropped and how many of those logged on again.
+    bool Hold() {
+        if (plan_.stageFolder.empty()) {
+            return true;
+        }
+        stage_ = LoadStage::kHold;
+        const auto stop = std::filesystem::path(plan_.stageFolder) / "go-stop";
+        while (!std::filesystem::exists(stop)) {
+            if (!std::filesystem::exists(plan_.stageFolder)) {
+                return false;
+            }
+            WriteStageFile("holding", HoldFigures());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        WriteStageFile("holding", HoldFigures());
+        return true;
+    }
+
+    // "dropped logged-on-again first-drop-ns last-log-on-again-ns", wall-clock times.
+    std::string HoldFigures() const {
+        std::int64_t firstDrop = 0;
+        std::int64_t lastLogOn = 0;
+        for (const auto& worker : workers_) {
+            const std::int64_t drop = worker->firstDropAt.load();
+            if (drop != 0 && (firstDrop == 0 || drop < firstDrop)) {
+                firstDrop = drop;
+            }
+            lastLogOn = std::max(lastLogOn, worker->lastLogOnAgainAt.load());
+        }
+        return std::to_string(Sum(&LoadWorker::dropped)) + " " +
+               std::to_string(Sum(&LoadWorker::loggedOnAgain)) + " " + std::to_string(firstDrop) +
+               " " + std::to_string(lastLogOn) + "\n";
+    }
+
     template <typename Counter>
     std::uint64_t Sum(Counter LoadWorker::*counter) const {
         std::uint64_t sum = 0;
@@ -107,11 +183,12 @@ class LoadRun {
         return sum;
     }
 
-    // Waits until the counter reaches its target; false on a failure or at the deadline.
+    // Waits until the counter reaches its target; false on a failure or after the timeout.
     template <typename Counter>
     bool WaitFor(Counter LoadWorker::*counter, int target) const {
+        const auto deadline = Clock::now() + std::chrono::seconds(plan_.timeoutSeconds);
         while (Sum(counter) < static_cast<std::uint64_t>(target)) {
-            if (Sum(&LoadWorker::failures) > 0 || Clock::now() > deadline_) {
+            if (Sum(&LoadWorker::failures) > 0 || Clock::now() > deadline) {
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -177,14 +254,15 @@ class LoadRun {
             "figures logons_per_s=%.0f seat_s=%.3f deliveries_per_s=%.0f p50_us=%.0f "
             "p99_us=%.0f cpu_per_million=%.3f base_kib=%lld idle_kib=%lld seat_peak_kib=%lld "
             "peak_kib=%lld idle_bytes_per_client=%.0f generator_cores=%.2f generator_busiest=%.2f "
-            "complete=%d\n",
+            "deliveries=%llu expected=%llu complete=%d\n",
             plan_.clients / logOnSeconds_, seatSeconds_,
             talkSeconds_ > 0 ? deliveries / talkSeconds_ : 0.0, latency.p50, latency.p99,
             deliveries ? serverTalkCpu * 1e6 / deliveries : 0.0,
             static_cast<long long>(base_.residentKiB), static_cast<long long>(idle_.residentKiB),
             static_cast<long long>(seated_.peakResidentKiB),
             static_cast<long long>(talked_.peakResidentKiB), idleBytesPerClient, TalkingCores(),
-            BusiestTalkingThread(), complete && deliveries == expected ? 1 : 0);
+            BusiestTalkingThread(), static_cast<unsigned long long>(deliveries),
+            static_cast<unsigned long long>(expected), complete && deliveries == expected ? 1 : 0);
     }
 
     std::string Pace() const {
@@ -206,7 +284,6 @@ class LoadRun {
     std::atomic<LoadStage> stage_{LoadStage::kLogOn};
     std::vector<std::unique_ptr<LoadWorker>> workers_;
     std::vector<std::thread> threads_;
-    Clock::time_point deadline_;
     ProcessFigures base_, idle_, seated_, talked_;
     double logOnSeconds_ = 0;
     double seatSeconds_ = 0;

@@ -9,6 +9,7 @@ class IrcDialect : public ChatDialect {
   public:
     char terminator() const override { return '\n'; }
     bool ownerAdmits() const override { return false; }
+    bool announcesRooms() const override { return false; }
 
     std::string LogOn(const std::string& name) const override {
         return "NICK " + name + "\r\nUSER " + name + " 0 * :" + name + "\r\n";

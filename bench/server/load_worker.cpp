@@ -12,6 +12,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "process_probe.h"
 
@@ -51,14 +52,34 @@ bool ParseStamp(std::string_view text, LineStamp& stamp) {
            ReadNumber(text, stamp.sentAt);
 }
 
-// Each user comes from its own loopback address, as users of a real server do, so that
-// per-address limits of the servers do not count the whole load as one peer.
-sockaddr_in SourceAddressOf(int user) {
+constexpr std::int64_t kRetryNanos = 100'000'000;
+
+std::int64_t UnixNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsLoopback(std::uint32_t address) {
+    return address >> 24 == 127;
+}
+
+// Toward loopback each user comes from its own loopback address, as users of a real server
+// do, so that per-address limits of the servers do not count the whole load as one peer;
+// elsewhere from the given source addresses in turn, or from whatever the system picks.
+std::optional<sockaddr_in> SourceAddressOf(const LoadPlan& plan, int user,
+                                           const LoadEndpoint& server) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr =
-        htonl((127u << 24) | (1u << 16) | (static_cast<unsigned>(user / 250) << 8) |
-              static_cast<unsigned>(user % 250 + 1));
+    if (!plan.sources.empty()) {
+        address.sin_addr.s_addr = htonl(plan.sources[user % plan.sources.size()]);
+    } else if (IsLoopback(server.address)) {
+        address.sin_addr.s_addr =
+            htonl((127u << 24) | (1u << 16) | (static_cast<unsigned>(user / 250 % 256) << 8) |
+                  static_cast<unsigned>(user % 250 + 1));
+    } else {
+        return std::nullopt;
+    }
     return address;
 }
 }  // namespace
@@ -68,7 +89,12 @@ struct LoadWorker::User {
 
     int fd = -1;
     int index = 0;
-    int firstOfRoom = 0;  // the index of the room's first member, its owner
+    std::size_t host = 0;  // the index of the server in the plan's hosts
+    bool reconnecting = false;
+    bool ownerSeated = false;    // the room exists
+    bool roomAnnounced = false;  // and this user's server told it so
+    std::int64_t dueAt = 0;  // when a dropped user tries to connect again
+    int firstOfRoom = 0;     // the index of the room's first member, its owner
     int roomSize = 0;
     int seat = 0;
     State state = State::kWaiting;
@@ -90,8 +116,9 @@ LoadWorker::LoadWorker(const LoadPlan& plan, const ChatDialect& dialect, int fir
     for (int i = firstUser; i < endUser; ++i) {
         User& user = users_[i - firstUser];
         user.index = i;
+        user.host = plan.HostOf(i);
         user.firstOfRoom = i - i % plan.roomSize;
-        user.roomSize = std::min(plan.roomSize, plan.clients - user.firstOfRoom);
+        user.roomSize = std::min(plan.roomSize, plan.firstUser + plan.clients - user.firstOfRoom);
         user.seat = i - user.firstOfRoom;
         user.name = "u" + std::to_string(i);
         user.room = "r" + std::to_string(i / plan.roomSize);
@@ -123,6 +150,7 @@ void LoadWorker::Run() {
         if (reached == LoadStage::kTalk && plan_.rate > 0) {
             SayDueLines();
         }
+        ReconnectDue();
         FlushQueued();
         const LoadStage wanted = stage_.load();
         if (wanted == LoadStage::kSeat && reached == LoadStage::kLogOn) {
@@ -131,6 +159,8 @@ void LoadWorker::Run() {
         } else if (wanted == LoadStage::kTalk && reached == LoadStage::kSeat) {
             reached = wanted;
             StartTalking();
+        } else if (wanted == LoadStage::kHold) {
+            reached = wanted;
         }
     }
 }
@@ -143,22 +173,28 @@ void LoadWorker::StartConnecting() {
 
 void LoadWorker::Connect(User& user) {
     ++inFlight_;
+    user.state = User::State::kConnecting;
     user.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
     setsockopt(user.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     setsockopt(user.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-    const sockaddr_in source = SourceAddressOf(user.index);
+    const LoadEndpoint host = plan_.Host(user.host);
+    const auto source = SourceAddressOf(plan_, user.index, host);
     sockaddr_in server{};
     server.sin_family = AF_INET;
-    server.sin_port = htons(plan_.port);
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(user.fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
+    server.sin_port = htons(host.port);
+    server.sin_addr.s_addr = htonl(host.address);
+    if ((source &&
+         bind(user.fd, reinterpret_cast<const sockaddr*>(&*source), sizeof *source) != 0) ||
         (connect(user.fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0 &&
          errno != EINPROGRESS)) {
-        Fail(user, "cannot connect");
+        if (MayReconnect()) {
+            RetryLater(user, kRetryNanos);
+        } else {
+            Fail(user, "cannot connect");
+        }
         return;
     }
-    user.state = User::State::kConnecting;
     epoll_event watch{};
     watch.events = EPOLLIN | EPOLLOUT;
     watch.data.u32 = static_cast<std::uint32_t>(&user - users_.data());
@@ -170,10 +206,10 @@ void LoadWorker::OnReady(User& user, std::uint32_t events) {
     if (user.state == User::State::kConnecting && (events & (EPOLLOUT | EPOLLERR))) {
         OnConnected(user);
     }
-    if (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+    if (user.fd >= 0 && (events & (EPOLLIN | EPOLLHUP | EPOLLERR))) {
         ReadAll(user);
     }
-    if ((events & EPOLLOUT) && !user.output.empty()) {
+    if (user.fd >= 0 && (events & EPOLLOUT) && !user.output.empty()) {
         Flush(user);
     }
 }
@@ -183,7 +219,11 @@ void LoadWorker::OnConnected(User& user) {
     socklen_t size = sizeof error;
     getsockopt(user.fd, SOL_SOCKET, SO_ERROR, &error, &size);
     if (error != 0) {
-        Fail(user, "connection refused");
+        if (MayReconnect()) {
+            RetryLater(user, kRetryNanos);
+        } else {
+            Fail(user, "connection refused");
+        }
         return;
     }
     user.state = User::State::kLoggingOn;
@@ -199,6 +239,10 @@ void LoadWorker::ReadAll(User& user) {
             continue;
         }
         if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+            if (MayReconnect()) {
+                OnDropped(user);
+                return;
+            }
             if (stage_.load() != LoadStage::kStop) {
                 Fail(user, "the server closed the connection");
             }
@@ -214,6 +258,9 @@ void LoadWorker::ReadAll(User& user) {
     for (std::size_t stop; (stop = user.input.find(end, start)) != std::string::npos;
          start = stop + 1) {
         Handle(user, std::string_view(user.input).substr(start, stop - start));
+        if (user.fd < 0) {
+            return;  // dropped to log on again elsewhere
+        }
     }
     user.input.erase(0, start);
 }
@@ -224,13 +271,25 @@ void LoadWorker::Handle(User& user, std::string_view message) {
         case ChatEvent::Kind::kLoggedOn:
             if (user.state == User::State::kLoggingOn) {
                 user.state = User::State::kLoggedOn;
-                ++loggedOn;
                 --inFlight_;
-                StartConnecting();
+                if (user.reconnecting) {
+                    user.reconnecting = false;
+                    ++loggedOnAgain;
+                    lastLogOnAgainAt = UnixNanos();
+                } else {
+                    ++loggedOn;
+                    StartConnecting();
+                }
             }
             break;
         case ChatEvent::Kind::kSeated:
             OnSeated(user);
+            break;
+        case ChatEvent::Kind::kRoomAdded:
+            if (event.argument == user.room) {
+                user.roomAnnounced = true;
+                JoinWhenReady(user);
+            }
             break;
         case ChatEvent::Kind::kJoinRequest:
             Queue(user, dialect_.Admit(event.argument));
@@ -242,7 +301,11 @@ void LoadWorker::Handle(User& user, std::string_view message) {
             Queue(user, dialect_.Pong(event.argument));
             break;
         case ChatEvent::Kind::kFailure:
-            Fail(user, message);
+            if (user.reconnecting && user.state == User::State::kLoggingOn) {
+                RetryLater(user, kRetryNanos);  // a survivor busy with others' log-ons
+            } else {
+                Fail(user, message);
+            }
             break;
         case ChatEvent::Kind::kOther:
             break;
@@ -258,9 +321,17 @@ void LoadWorker::OnSeated(User& user) {
     if (user.seat == 0) {
         for (int seat = 1; seat < user.roomSize; ++seat) {
             User& joiner = Member(user, seat);
-            joiner.state = User::State::kSeating;
-            Queue(joiner, dialect_.JoinRoom(joiner.room));
+            joiner.ownerSeated = true;
+            JoinWhenReady(joiner);
         }
+    }
+}
+
+void LoadWorker::JoinWhenReady(User& user) {
+    if (user.state == User::State::kLoggedOn && user.ownerSeated &&
+        (user.roomAnnounced || !dialect_.announcesRooms())) {
+        user.state = User::State::kSeating;
+        Queue(user, dialect_.JoinRoom(user.room));
     }
 }
 
@@ -331,6 +402,9 @@ void LoadWorker::SayDueLines() {
 }
 
 void LoadWorker::Flush(User& user) {
+    if (user.fd < 0) {
+        return;
+    }
     while (!user.output.empty()) {
         const ssize_t sent = send(user.fd, user.output.data(), user.output.size(), MSG_NOSIGNAL);
         if (sent < 0) {
@@ -338,7 +412,11 @@ void LoadWorker::Flush(User& user) {
                 continue;
             }
             if (errno != EAGAIN) {
-                Fail(user, "cannot send");
+                if (MayReconnect()) {
+                    OnDropped(user);
+                } else {
+                    Fail(user, "cannot send");
+                }
                 return;
             }
             break;
@@ -359,6 +437,54 @@ void LoadWorker::Fail(User& user, std::string_view why) {
     if (failures++ < 3) {
         std::fprintf(stderr, "%s: %.*s\n", user.name.c_str(), static_cast<int>(why.size()),
                      why.data());
+    }
+}
+
+bool LoadWorker::MayReconnect() const {
+    return plan_.reconnectDelay >= 0 && stage_.load() == LoadStage::kHold;
+}
+
+// A user whose server went away logs on again, after the delay, at the next host.
+void LoadWorker::OnDropped(User& user) {
+    if (user.reconnecting) {
+        RetryLater(user, kRetryNanos);
+        return;
+    }
+    std::int64_t none = 0;
+    firstDropAt.compare_exchange_strong(none, UnixNanos());
+    ++dropped;
+    user.reconnecting = true;
+    RetryLater(user, static_cast<std::int64_t>(plan_.reconnectDelay * 1e9));
+}
+
+void LoadWorker::RetryLater(User& user, std::int64_t delayNanos) {
+    if (user.state == User::State::kConnecting || user.state == User::State::kLoggingOn) {
+        --inFlight_;
+    }
+    if (user.fd >= 0) {
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, user.fd, nullptr);
+        close(user.fd);
+        user.fd = -1;
+    }
+    user.state = User::State::kWaiting;
+    user.input.clear();
+    user.output.clear();
+    user.writeWatched = false;
+    // The users of one host spread evenly over the others.
+    const std::size_t hosts = std::max<std::size_t>(plan_.hosts.size(), 1);
+    const std::size_t step = hosts > 1 ? 1 + static_cast<std::size_t>(user.index) % (hosts - 1) : 0;
+    user.host = (user.host + step) % hosts;
+    user.dueAt = NowNanos() + delayNanos;
+    toReconnect_.push_back(&user);
+}
+
+void LoadWorker::ReconnectDue() {
+    const std::int64_t now = NowNanos();
+    while (!toReconnect_.empty() && toReconnect_.front()->dueAt <= now &&
+           inFlight_ < plan_.connectWindow) {
+        User& user = *toReconnect_.front();
+        toReconnect_.pop_front();
+        Connect(user);
     }
 }
 

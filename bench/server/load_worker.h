@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,8 @@
 #include "load_plan.h"
 
 // The stage every worker is asked to reach; the controlling thread moves it forward.
-enum class LoadStage { kLogOn, kSeat, kTalk, kStop };
+// In kHold the users stay logged on; a dropped one logs on again at another host.
+enum class LoadStage { kLogOn, kSeat, kTalk, kHold, kStop };
 
 // One thread's share of the simulated users: whole rooms, driven by one epoll loop.
 // Each user says its next line once the room's next member has received the line it said
@@ -31,6 +33,12 @@ class LoadWorker {
     std::atomic<std::uint64_t> deliveries{0};
     std::atomic<std::uint64_t> failures{0};
     std::atomic<double> talkCpuSeconds{0};  // this thread's CPU from the first line to the last
+    // While holding: users whose connection dropped, and those of them logged on again, with
+    // the wall-clock time (Unix nanoseconds) of the first drop and of the last log-on again.
+    std::atomic<int> dropped{0};
+    std::atomic<int> loggedOnAgain{0};
+    std::atomic<std::int64_t> firstDropAt{0};
+    std::atomic<std::int64_t> lastLogOnAgainAt{0};
 
     // Microseconds from sending to receiving, one entry per delivery; read after Run returns.
     std::vector<std::uint32_t> latencies;
@@ -45,6 +53,7 @@ class LoadWorker {
     void ReadAll(User& user);
     void Handle(User& user, std::string_view message);
     void OnSeated(User& user);
+    void JoinWhenReady(User& user);
     void OnLine(User& user, std::string_view text);
     void SayNextLine(User& user);
     void Queue(User& user, const std::string& bytes);
@@ -52,6 +61,10 @@ class LoadWorker {
     void FlushQueued();
     void SayDueLines();
     void Fail(User& user, std::string_view why);
+    bool MayReconnect() const;
+    void OnDropped(User& user);
+    void RetryLater(User& user, std::int64_t delayNanos);
+    void ReconnectDue();
     void StartSeating();
     void StartTalking();
     User& Member(const User& user, int seat);
@@ -65,6 +78,7 @@ class LoadWorker {
     int inFlight_ = 0;
     double talkStartCpu_ = 0;
     std::vector<User*> queuedTo_;
+    std::deque<User*> toReconnect_;  // dropped users, each waiting for its dueAt
     std::int64_t talkStartNanos_ = 0;
     std::uint64_t linesDue_ = 0;  // at a fixed rate: the lines this thread's users have said
 };

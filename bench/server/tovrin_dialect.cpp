@@ -20,6 +20,7 @@ class TovrinDialect : public ChatDialect {
   public:
     char terminator() const override { return '\0'; }
     bool ownerAdmits() const override { return true; }
+    bool announcesRooms() const override { return true; }
 
     std::string LogOn(const std::string& name) const override {
         return Framed(ComposeLogOn(name + ":load-password"));
@@ -49,6 +50,9 @@ class TovrinDialect : public ChatDialect {
         }
         if (code == codes::kRoomJoined) {
             return {Kind::kSeated, {}};
+        }
+        if (code == codes::kRoomAdded) {
+            return {Kind::kRoomAdded, PartOf(message, 1)};
         }
         if (code == codes::kJoinRequest) {
             return {Kind::kJoinRequest, PartOf(message, 1)};

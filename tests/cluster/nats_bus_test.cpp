@@ -6,6 +6,9 @@
 #include <future>
 #include <string>
 
+#include "server/nats_connection.h"
+#include "server/node_bus_codec.h"
+#include "server/registry_bucket.h"
 #include "tests/cluster/bus_node_process.h"
 #include "tests/cluster/recording_bus.h"
 #include "tests/support/nats_servers.h"
@@ -25,6 +28,10 @@ std::string Joined(const std::vector<std::string>& urls) {
         joined += (joined.empty() ? "" : ",") + url;
     }
     return joined;
+}
+
+bool StillLiveNow(RecordingBus& bus) {
+    return bus.Do([](NatsBus& nats) { return nats.StillLive(); });
 }
 
 class NatsBusTest : public testing::Test {
@@ -191,6 +198,46 @@ TEST_F(NatsBusTest, AStoppedNodeIsCutOffAndComesBackAsANewRun) {
     ASSERT_TRUE(second);
     EXPECT_NE(*second, *first);
     EXPECT_TRUE(Eventually([&] { return a.SawUp({"s", std::stoull(*second)}); }));
+}
+
+// Whatever another program puts on the bus, a node drops what does not parse or does not
+// come from a live node, and goes on.
+TEST_F(NatsBusTest, MalformedOrStrayInputFromTheBusIsDropped) {
+    using namespace std::string_literals;
+    RecordingBus a(servers_.Urls(), "a");
+    const NodeRef self = a.self();
+    NatsConnection raw(servers_.Urls(), {[] {}, [] {}});
+    for (const std::string beat : {"beat"s, "beat\n\n1\n127.0.0.1"s, "beat\nx\n0\n127.0.0.1"s,
+                                   "beat\nx\n1\n"s + std::string(100, 'h'), "\xff\0"s}) {
+        raw.Publish("tovrin.beat", beat);
+    }
+    const std::string inbox = "tovrin.inbox.a." + std::to_string(self.incarnation);
+    for (const std::string message :
+         {""s, "garbage"s, "a\n1\n"s, EncodeEnvelope({"ghost", 9}, self.incarnation, "stray"),
+          EncodeEnvelope(self, self.incarnation + 1, "another run")}) {
+        raw.Publish(inbox, message);
+    }
+    RegistryBucket online(raw.JetStream(), "tovrin_online", 1);
+    online.Put("not-hex", EncodeRegistryValue({self, "Name"}));
+    online.Put(EncodeRegistryKey("garbage"), "garbage");
+    online.Put(EncodeRegistryKey("long"), EncodeRegistryValue({self, std::string(33, 'x')}));
+    online.Put(EncodeRegistryKey("ghost"), EncodeRegistryValue({{"ghost", 9}, "Ghost"}));
+    raw.Flush(1s);
+
+    a.Do([self](NatsBus& bus) {
+        bus.Put(Registry::kOnline, "marker", "Marker");
+        bus.Send(self, "marker");
+    });
+    ASSERT_TRUE(
+        Eventually([&] { return Holds(a, "marker", self) && !a.record().messages.empty(); }));
+    const auto record = a.record();
+    EXPECT_TRUE(record.ups.empty());
+    ASSERT_EQ(record.messages.size(), 1u);
+    EXPECT_EQ(record.messages[0].payload, "marker");
+    ASSERT_EQ(record.changes.size(), 1u);
+    EXPECT_TRUE(StillLiveNow(a));
+    EXPECT_TRUE(Eventually([&] { return a.Claim(Registry::kOnline, "ghost", "Ghost").first; }))
+        << "an entry of a node never heard is cleared";
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QtGlobal>
 
 namespace {
+// How often a wait for the log reads it again.
+constexpr int kLogPollMs = 10;
+
 // TOVRIN_THREADS sets the server's --threads, so the same tests run its one-thread and its
 // threaded connection loops; unset, it is 1.
 QString ThreadCount() {
@@ -55,7 +59,9 @@ TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& d
     arguments_ << "--password-hash-cost"
                << "minimal"
                << "--threads" << ThreadCount() << extraArguments;
-    process_.setReadChannel(QProcess::StandardError);
+    // A file, not a pipe: a pipe the test does not read meanwhile would fill, and the server
+    // would stall in its next write to the log.
+    process_.setStandardErrorFile(folder_.filePath("tovrin.log"));
 }
 
 TovrinProcess::~TovrinProcess() {
@@ -83,7 +89,7 @@ bool TovrinProcess::Start(int timeoutMs) {
         if (process_.state() == QProcess::NotRunning) {
             return false;
         }
-        process_.waitForReadyRead(int(deadline.remainingTime()));
+        process_.waitForFinished(kLogPollMs);
     }
     return false;
 }
@@ -93,7 +99,6 @@ int TovrinProcess::Stop(int signal, int timeoutMs) {
     if (!process_.waitForFinished(timeoutMs)) {
         return -1;
     }
-    log();
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
@@ -102,10 +107,8 @@ void TovrinProcess::Signal(int signal) {
 }
 
 QByteArray TovrinProcess::log() {
-    while (process_.state() == QProcess::Running && process_.waitForReadyRead(0)) {
-    }
-    log_ += process_.readAllStandardError();
-    return log_;
+    QFile file(folder_.filePath("tovrin.log"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool TovrinProcess::WaitForLog(const QByteArray& text, int timeoutMs) {
@@ -114,7 +117,7 @@ bool TovrinProcess::WaitForLog(const QByteArray& text, int timeoutMs) {
         if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
             return false;
         }
-        process_.waitForReadyRead(int(deadline.remainingTime()));
+        process_.waitForFinished(kLogPollMs);
     }
     return true;
 }

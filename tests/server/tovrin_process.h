@@ -33,7 +33,7 @@ class TovrinProcess {
     const QString& databasePath() const { return databasePath_; }
     // The PostgreSQL database's URL, empty on SQLite.
     const std::string& databaseUrl() const { return databaseUrl_; }
-    // Everything the server wrote to stderr so far.
+    // Everything the server wrote to stderr so far (kept in a file, read anew each time).
     QByteArray log();
     // True once the log holds the text, false when it did not come within the time.
     bool WaitForLog(const QByteArray& text, int timeoutMs = 10000);
@@ -45,6 +45,5 @@ class TovrinProcess {
     QString listenAddress_;
     QStringList arguments_;
     QProcess process_;
-    QByteArray log_;
     quint16 port_ = 0;
 };
