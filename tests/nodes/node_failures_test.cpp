@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <iostream>
 #include <thread>
 
 #include "tests/nodes/service_test.h"
@@ -69,6 +70,8 @@ TEST_F(NodeFailureTest, AKilledNodesUsersLeaveTheirRoomsItsRoomsCloseAndTheRestG
         EXPECT_EQ(MissingAfterReading(client, wanted, window, heard), Messages{});
         EXPECT_EQ(Sorted(heard), Sorted(wanted));
     }
+    std::cout << "n2's users, rooms and proxies were gone at the others "
+              << kWithinFiveSecondsMs - window.remainingTime() << " ms after the kill\n";
 
     carol->Send("18#@&#still here");
     EXPECT_EQ(ann->Next(), "113#@&#carol#@&#still here");
