@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <iostream>
 #include <set>
+#include <string>
 
 #include "tests/nodes/service_test.h"
 
@@ -26,6 +27,18 @@ void ReadLines(ChatTestClient& client, std::set<int>& got, int timeoutMs) {
             ADD_FAILURE() << "a member left: " << message;
         }
     }
+}
+
+// How many of the stream's lines did not come, and which.
+std::string Lost(const std::set<int>& got) {
+    std::string which;
+    for (int line = 0; line < kLines; ++line) {
+        if (!got.contains(line)) {
+            which += " " + std::to_string(line);
+        }
+    }
+    return std::to_string(kLines - int(got.size())) +
+           (which.empty() ? "" : " (" + which.substr(1) + ")");
 }
 
 class NatsServerLossTest : public ServiceTest {
@@ -64,12 +77,11 @@ TEST_F(NatsServerLossTest, TalkBetweenNodesGoesOnWhenTheNatsServerOfOneIsKilled)
     EXPECT_TRUE(atAnn.contains(kLines - 1));
     EXPECT_TRUE(atCarol.contains(kLines - 1));
     EXPECT_TRUE(bob->connected());
-    const auto lost = [](const std::set<int>& got) { return kLines - int(got.size()); };
     std::cout << "lines lost of " << kLines << ", a line every 50 ms, NATS server killed at line "
-              << kKillAtLine << ": at ann " << lost(atAnn) << ", at carol " << lost(atCarol)
+              << kKillAtLine << ": at ann " << Lost(atAnn) << "; at carol " << Lost(atCarol)
               << "\n";
-    RecordProperty("lost_at_ann", lost(atAnn));
-    RecordProperty("lost_at_carol", lost(atCarol));
+    RecordProperty("lost_at_ann", kLines - int(atAnn.size()));
+    RecordProperty("lost_at_carol", kLines - int(atCarol.size()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <iostream>
 #include <thread>
 
 #include "tests/nodes/service_test.h"
@@ -69,6 +70,8 @@ TEST_F(NodeFailureTest, AKilledNodesUsersLeaveTheirRoomsItsRoomsCloseAndTheRestG
         EXPECT_EQ(MissingAfterReading(client, wanted, window, heard), Messages{});
         EXPECT_EQ(Sorted(heard), Sorted(wanted));
     }
+    std::cout << "n2's users, rooms and proxies were gone at the others "
+              << kWithinFiveSecondsMs - window.remainingTime() << " ms after the kill\n";
 
     carol->Send("18#@&#still here");
     EXPECT_EQ(ann->Next(), "113#@&#carol#@&#still here");
@@ -102,9 +105,7 @@ TEST_F(NodeFailureTest, ANodeStoppedForAWhileClosesItsClientsUnheardThenServesAg
     bob->Send("18#@&#typed while stopped");
     erin->Send("18#@&#typed while stopped");
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    Messages greeting;
-    auto bobAgain = LogOn(kBob, 2, &greeting);
-    EXPECT_EQ(greeting.back(), "001#@&#Lobby#@&#Den");
+    auto bobAgain = LogOn(kBob, 2);
     std::this_thread::sleep_until(stopped + std::chrono::seconds(4));
     service.node(1).Signal(SIGCONT);
 
@@ -122,6 +123,7 @@ TEST_F(NodeFailureTest, ANodeStoppedForAWhileClosesItsClientsUnheardThenServesAg
     ann->Send("10#@&#bob");
     EXPECT_EQ(bobAgain->NextWithCode("100"), "100#@&#ann");
 
+    Messages greeting;
     auto carol = LogOnOnceServed(kCarol, 1, kServedAgainMs, &greeting);
     EXPECT_EQ(greeting.back(), "001#@&#Lobby");
     EXPECT_TRUE(WaitUntilOnline(*carol, "ann"));

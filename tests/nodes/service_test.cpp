@@ -125,8 +125,10 @@ Messages MissingAfterReading(ChatTestClient& client, const Messages& wanted,
     Messages missing = wanted;
     while (!missing.empty() && !deadline.hasExpired()) {
         const std::string message = client.Next(int(deadline.remainingTime()));
-        heard.push_back(message);
-        std::erase(missing, message);
+        if (message != "<none>") {
+            heard.push_back(message);
+            std::erase(missing, message);
+        }
     }
     return missing;
 }

@@ -56,7 +56,8 @@ class ServiceTest : public ::testing::Test {
 };
 
 // Asks for the name's state until the client's node counts it online, so that what comes next
-// at that node knows where the user is; false when it did not within the wait.
+// at that node knows where the user is; false when it did not within the wait. The name becomes
+// the client's only buddy.
 bool WaitUntilOnline(ChatTestClient& client, const std::string& name);
 // The messages that come in a short while, and before the answer to a probe.
 Messages Quiet(ChatTestClient& client);
