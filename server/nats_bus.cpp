@@ -22,6 +22,8 @@ constexpr auto kTickEvery = 250ms;
 constexpr auto kGrace = 2s;
 // Long enough to hear every live node's heartbeat once.
 constexpr auto kGatherFor = 1500ms;
+// Longer than between two heartbeats (1 to 1.25 s).
+constexpr auto kListenBeforeJoining = 1500ms;
 constexpr auto kMostWaitForSnapshots = 10s;
 constexpr auto kMostWaitForBuckets = 15s;
 constexpr auto kFlushFor = 500ms;
@@ -114,12 +116,25 @@ void NatsBus::Start(Events events) {
     heartbeats_ =
         connection_->Subscribe(settings_.service + ".beat",
                                [this](std::string_view, std::string_view data) { Heard(data); });
+    RefuseATakenId();
     Join(epoch_);
     if (phase_ != Phase::kJoined) {
         throw std::runtime_error("cannot read the registries from the bus");
     }
+
     LogEvent("bus: joined as " + RefText(self_) + " on " + connection_->ServerUrl());
     ScheduleTick();
+}
+
+// Listens for a beat before announcing this node: a second process started with a live node's
+// id would otherwise make the others count that node's run as ended.
+void NatsBus::RefuseATakenId() {
+    std::this_thread::sleep_for(kListenBeforeJoining);
+    std::lock_guard lock(mutex_);
+    if (nodes_.idTakenElsewhere()) {
+        throw std::runtime_error("a live node already has the id " + self_.id +
+                                 "; each node of a service needs its own --node-id");
+    }
 }
 
 void NatsBus::Lost() {
@@ -376,7 +391,11 @@ void NatsBus::Heard(std::string_view data) {
         return;
     }
     std::lock_guard lock(mutex_);
-    if (phase_ == Phase::kCutOff || phase_ == Phase::kIdle) {
+    if (phase_ == Phase::kIdle) {
+        nodes_.HeardBeforeJoining(*beat);
+        return;
+    }
+    if (phase_ == Phase::kCutOff) {
         return;
     }
     const auto change = nodes_.Heard(*beat, Clock::now());

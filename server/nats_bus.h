@@ -61,6 +61,7 @@ class NatsBus : public NodeBus {
     // Runs on the loop unless the bus is gone by then.
     template <typename Handler>
     void OnLoop(Handler handler);
+    void RefuseATakenId();
     void Lost();
     void Back();
     void Rewatch(std::uint64_t epoch);

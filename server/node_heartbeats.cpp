@@ -13,8 +13,9 @@ constexpr std::size_t kMostRemembered = 4096;
 NodeHeartbeats::Change NodeHeartbeats::Heard(const Heartbeat& beat, Clock::time_point now) {
     const NodeRef& ref = beat.node.ref;
     if (ref.id == self_.ref.id) {
-        if (ref.incarnation != self_.ref.incarnation) {
+        if (ref.incarnation != self_.ref.incarnation && !IsDeclaredDead(ref)) {
             LogDroppedFromBus("heartbeat", "another node uses this node's id " + ref.id);
+            idTakenElsewhere_ = true;
         }
         return {};
     }
@@ -43,6 +44,12 @@ NodeHeartbeats::Change NodeHeartbeats::Heard(const Heartbeat& beat, Clock::time_
         change.up = beat.node;
     }
     return change;
+}
+
+void NodeHeartbeats::HeardBeforeJoining(const Heartbeat& beat) {
+    if (beat.node.ref.id == self_.ref.id && beat.node.ref.incarnation != self_.ref.incarnation) {
+        idTakenElsewhere_ = true;
+    }
 }
 
 std::vector<NodeRef> NodeHeartbeats::Expire(Clock::time_point now) {

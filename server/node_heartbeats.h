@@ -32,6 +32,8 @@ class NodeHeartbeats {
     explicit NodeHeartbeats(LiveNode self) : self_(std::move(self)) {}
 
     Change Heard(const Heartbeat& beat, Clock::time_point now);
+    // A beat heard before this node announced itself: only whether it names this node's id.
+    void HeardBeforeJoining(const Heartbeat& beat);
     // The nodes not heard from for kDeadAfter, now dead.
     std::vector<NodeRef> Expire(Clock::time_point now);
     bool IsLive(const NodeRef& node) const;
@@ -39,6 +41,8 @@ class NodeHeartbeats {
     // Every live node, this one included, by id.
     std::vector<LiveNode> Live() const;
     const LiveNode& self() const { return self_; }
+    // Whether a live run of another process has been heard under this node's id.
+    bool idTakenElsewhere() const { return idTakenElsewhere_; }
     // Forgets every other node, for a new run of this one; its own earlier run is dead.
     void Rejoin(LiveNode self);
 
@@ -51,6 +55,7 @@ class NodeHeartbeats {
     void Bury(const NodeRef& node);
 
     LiveNode self_;
+    bool idTakenElsewhere_ = false;
     std::map<std::string, HeardFrom> others_;
     std::set<std::pair<std::string, std::uint64_t>> dead_;
     std::deque<std::pair<std::string, std::uint64_t>> deadInOrder_;

@@ -47,12 +47,21 @@ TEST(NodeHeartbeats, ARunThatEndedStaysDeadWhateverLateBeatsCome) {
 
 TEST(NodeHeartbeats, ItsOwnIdFromAnotherRunIsNotANode) {
     NodeHeartbeats nodes(kSelf);
+    EXPECT_FALSE(nodes.idTakenElsewhere());
     EXPECT_FALSE(nodes.Heard(Beat({{"self", 2}, "10.0.0.9"}), kT0).up);
+    EXPECT_TRUE(nodes.idTakenElsewhere());
     nodes.Heard(Beat(kOther), kT0);
     nodes.Rejoin({{"self", 3}, "10.0.0.1"});
     EXPECT_FALSE(nodes.IsLive(kOther.ref));
     EXPECT_TRUE(nodes.IsDeclaredDead(kSelf.ref));
     EXPECT_TRUE(nodes.Heard(Beat(kOther), kT0 + 1s).up);
+}
+
+TEST(NodeHeartbeats, ALateBeatOfItsOwnEarlierRunDoesNotCountAsAnotherProcess) {
+    NodeHeartbeats nodes(kSelf);
+    nodes.Rejoin({{"self", 3}, "10.0.0.1"});
+    nodes.Heard(Beat(kSelf), kT0);
+    EXPECT_FALSE(nodes.idTakenElsewhere());
 }
 
 }  // namespace

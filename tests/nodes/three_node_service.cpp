@@ -27,7 +27,7 @@ QString ThreeNodeService::address(std::size_t i) {
     return QStringLiteral("127.0.0.%1").arg(11 + i);
 }
 
-QStringList ThreeNodeService::ArgumentsOf(std::size_t i, const std::string& databaseUrl) const {
+QStringList ThreeNodeService::ArgumentsOf(std::size_t i) const {
     const std::vector<std::string> urls = nats_.Urls();
     QStringList rotated;
     for (std::size_t k = 0; k < urls.size(); ++k) {
@@ -38,7 +38,7 @@ QStringList ThreeNodeService::ArgumentsOf(std::size_t i, const std::string& data
                        "--public-address", address(i),
                        "--node-id",        NodeId(i),
                        "--cluster",        rotated.join(','),
-                       "--database-url",   QString::fromStdString(databaseUrl)} +
+                       "--database-url",   QString::fromStdString(databaseUrl_)} +
            extraArguments_;
 }
 
@@ -51,9 +51,9 @@ bool ThreeNodeService::Start() {
         std::cerr << "cannot start PostgreSQL\n";
         return false;
     }
-    const std::string databaseUrl = postgres.Url(FreshDatabaseName());
+    databaseUrl_ = postgres.Url(FreshDatabaseName());
     for (std::size_t i = 0; i < kNodes; ++i) {
-        nodes_.push_back(std::make_unique<TovrinProcess>(ArgumentsOf(i, databaseUrl), QString(),
+        nodes_.push_back(std::make_unique<TovrinProcess>(ArgumentsOf(i), QString(),
                                                          TovrinProcess::Backend::kSqlite));
         if (!nodes_.back()->Start(kStartMs)) {
             std::cerr << logs();

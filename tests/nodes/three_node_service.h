@@ -27,6 +27,8 @@ class ThreeNodeService {
     bool Start();
 
     TovrinProcess& node(std::size_t i) { return *nodes_.at(i); }
+    // The options node i was started with (once started).
+    QStringList ArgumentsOf(std::size_t i) const;
     static QString address(std::size_t i);
     quint16 port(std::size_t i) const { return nodes_.at(i)->port(); }
     NatsServers& nats() { return nats_; }
@@ -34,11 +36,11 @@ class ThreeNodeService {
     std::string logs();
 
   private:
-    QStringList ArgumentsOf(std::size_t i, const std::string& databaseUrl) const;
     bool SeesTheOthers(std::size_t i);
 
     std::size_t natsCount_;
     QStringList extraArguments_;
     NatsServers nats_;
+    std::string databaseUrl_;
     std::vector<std::unique_ptr<TovrinProcess>> nodes_;
 };
