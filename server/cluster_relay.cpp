@@ -213,7 +213,10 @@ void ClusterRelay::LoggingOff(ClientId id) {
     }
     const ChatSession& session = *sessions_.Find(id);
     if (sessions_.OnlineId(session.name) == id) {
-        bus_->Release(Registry::kOnline, ToLowerAscii(session.name));
+        const std::string key = ToLowerAscii(session.name);
+        // A write that never came back (the bus lost it) must not shield the name for good.
+        ownLogOnsUnseen_.erase(key);
+        bus_->Release(Registry::kOnline, key);
     }
 }
 

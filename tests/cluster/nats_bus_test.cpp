@@ -6,6 +6,9 @@
 #include <future>
 #include <string>
 
+#include "server/nats_connection.h"
+#include "server/node_bus_codec.h"
+#include "server/registry_bucket.h"
 #include "tests/cluster/bus_node_process.h"
 #include "tests/cluster/recording_bus.h"
 #include "tests/support/nats_servers.h"
@@ -25,6 +28,10 @@ std::string Joined(const std::vector<std::string>& urls) {
         joined += (joined.empty() ? "" : ",") + url;
     }
     return joined;
+}
+
+bool StillLiveNow(RecordingBus& bus) {
+    return bus.Do([](NatsBus& nats) { return nats.StillLive(); });
 }
 
 class NatsBusTest : public testing::Test {
@@ -148,20 +155,39 @@ TEST_F(NatsBusTest, ANodeThatLeavesIsDownAtOnceAndItsEntriesAreCleared) {
     EXPECT_TRUE(Eventually([&] { return a.Claim(Registry::kOnline, "bob", "Bob").first; }));
 }
 
+// The survivors share the clearing of a crashed node's keys; each key ends up cleared.
 TEST_F(NatsBusTest, ACrashedNodeIsDownWithinFiveSecondsAndItsEntriesAreCleared) {
     RecordingBus a(servers_.Urls(), "a");
-    BusNodeProcess crashing({Joined(servers_.Urls()), "c", "tovrin", "carol", "Carol"});
-    ASSERT_EQ(crashing.AwaitLine("claimed "), "carol");
+    RecordingBus b(servers_.Urls(), "b");
+    std::vector<std::string> arguments = {Joined(servers_.Urls()), "c", "tovrin"};
+    constexpr int kKeys = 12;
+    for (int i = 0; i < kKeys; ++i) {
+        arguments.insert(arguments.end(), {"user" + std::to_string(i), "User"});
+    }
+    BusNodeProcess crashing(arguments);
     ASSERT_TRUE(Eventually([&] {
-        const auto change = a.LastChange(Registry::kOnline, "carol");
+        const auto change = a.LastChange(Registry::kOnline, "user" + std::to_string(kKeys - 1));
         return change && change->entry && change->entry->node.id == "c";
     }));
-    const NodeRef c = a.LastChange(Registry::kOnline, "carol")->entry->node;
+    const NodeRef c = a.LastChange(Registry::kOnline, "user0")->entry->node;
     crashing.Kill();
     const auto killedAt = Clock::now();
-    EXPECT_TRUE(Eventually([&] { return a.SawDown(c); }, 5s));
+    EXPECT_TRUE(Eventually([&] { return a.SawDown(c) && b.SawDown(c); }, 5s));
     std::printf("from kill -9 to nodeDown: %.0f ms\n", MillisecondsSince(killedAt));
-    EXPECT_TRUE(Eventually([&] { return a.Claim(Registry::kOnline, "carol", "Carol").first; }));
+    NatsConnection raw(servers_.Urls(), {[] {}, [] {}});
+    RegistryBucket online(raw.JetStream(), "tovrin_online", 1);
+    for (int i = 0; i < kKeys; ++i) {
+        const std::string key = EncodeRegistryKey("user" + std::to_string(i));
+        EXPECT_TRUE(Eventually([&] {
+            kvEntry* entry = nullptr;
+            if (kvStore_Get(&entry, online.store(), key.c_str()) != NATS_OK) {
+                return false;
+            }
+            const bool cleared = kvEntry_ValueLen(entry) == 0;
+            kvEntry_Destroy(entry);
+            return cleared;
+        })) << i;
+    }
 }
 
 TEST_F(NatsBusTest, EntriesLeftByAnEarlierRunAreClearedAndNotTold) {
@@ -193,4 +219,52 @@ TEST_F(NatsBusTest, AStoppedNodeIsCutOffAndComesBackAsANewRun) {
     EXPECT_TRUE(Eventually([&] { return a.SawUp({"s", std::stoull(*second)}); }));
 }
 
+// Whatever another program puts on the bus, a node drops what does not parse or does not
+// come from a live node, and goes on.
+TEST_F(NatsBusTest, MalformedOrStrayInputFromTheBusIsDropped) {
+    using namespace std::string_literals;
+    RecordingBus a(servers_.Urls(), "a");
+    const NodeRef self = a.self();
+    NatsConnection raw(servers_.Urls(), {[] {}, [] {}});
+    for (const std::string beat : {"beat"s, "beat\n\n1\n127.0.0.1"s, "beat\nx\n0\n127.0.0.1"s,
+                                   "beat\nx\n1\n"s + std::string(100, 'h'), "\xff\0"s}) {
+        raw.Publish("tovrin.beat", beat);
+    }
+    const std::string inbox = "tovrin.inbox.a." + std::to_string(self.incarnation);
+    for (const std::string message :
+         {""s, "garbage"s, "a\n1\n"s, EncodeEnvelope({"ghost", 9}, self.incarnation, "stray"),
+          EncodeEnvelope(self, self.incarnation + 1, "another run")}) {
+        raw.Publish(inbox, message);
+    }
+    RegistryBucket online(raw.JetStream(), "tovrin_online", 1);
+    online.Put("not-hex", EncodeRegistryValue({self, "Name"}));
+    online.Put(EncodeRegistryKey("garbage"), "garbage");
+    online.Put(EncodeRegistryKey("long"), EncodeRegistryValue({self, std::string(33, 'x')}));
+    online.Put(EncodeRegistryKey("ghost"), EncodeRegistryValue({{"ghost", 9}, "Ghost"}));
+    raw.Flush(1s);
+
+    a.Do([self](NatsBus& bus) {
+        bus.Put(Registry::kOnline, "marker", "Marker");
+        bus.Send(self, "marker");
+    });
+    ASSERT_TRUE(
+        Eventually([&] { return Holds(a, "marker", self) && !a.record().messages.empty(); }));
+    const auto record = a.record();
+    EXPECT_TRUE(record.ups.empty());
+    ASSERT_EQ(record.messages.size(), 1u);
+    EXPECT_EQ(record.messages[0].payload, "marker");
+    ASSERT_EQ(record.changes.size(), 1u);
+    EXPECT_TRUE(StillLiveNow(a));
+    EXPECT_TRUE(Eventually([&] { return a.Claim(Registry::kOnline, "ghost", "Ghost").first; }))
+        << "an entry of a node never heard is cleared";
+}
+
 }  // namespace
+
+TEST(NatsBusStart, ThrowsWhenNoServerCanBeReached) {
+    NatsServers gone;
+    ASSERT_TRUE(gone.Start(1));
+    const auto urls = gone.Urls();
+    gone.Stop();
+    EXPECT_THROW(RecordingBus(urls, "a"), std::runtime_error);
+}

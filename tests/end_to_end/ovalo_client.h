@@ -34,10 +34,10 @@
 #include "webcam/yarnlet_view.h"
 
 // One whole client, its main window shown, with a working folder, settings file and data
-// folder of its own; it logs on to the server on 127.0.0.1 with the given credentials line,
-// from its own local address, and broadcasts the given test picture and a test tone on that
-// address and the given port, where it also looks for the other members' broadcasts. Boxes
-// are recorded and answered by the script in boxes.
+// folder of its own; it logs on to the server on 127.0.0.1 (or the given server address) with
+// the given credentials line, from its own local address, and broadcasts the given test
+// picture and a test tone on that address and the given port, where it also looks for the
+// other members' broadcasts. Boxes are recorded and answered by the script in boxes.
 class OvaloClient {
   public:
     static constexpr int kWaitMs = 10000;
@@ -45,9 +45,9 @@ class OvaloClient {
     // Port 0 broadcasts on a port the system picks, which no other member finds.
     OvaloClient(const QByteArray& credentials, quint16 serverPort,
                 const QString& localAddress = QStringLiteral("127.0.0.1"), quint16 camPort = 0,
-                const QString& videoInput = QStringLiteral("videotestsrc is-live=true")) {
-        line_file::WriteLines(folder_.filePath(QStringLiteral("hosts.txt")),
-                              {QStringLiteral("127.0.0.1")});
+                const QString& videoInput = QStringLiteral("videotestsrc is-live=true"),
+                const QString& serverAddress = QStringLiteral("127.0.0.1")) {
+        line_file::WriteLines(folder_.filePath(QStringLiteral("hosts.txt")), {serverAddress});
         line_file::WriteLines(folder_.filePath(QStringLiteral("username.txt")),
                               {QString::fromUtf8(credentials)});
         WriteSettings(serverPort, localAddress, camPort, videoInput);

@@ -13,9 +13,10 @@ std::string CodeOf(const std::string& message) {
 }
 }  // namespace
 
-ChatTestClient::ChatTestClient(quint16 port, const QString& fromAddress) {
+ChatTestClient::ChatTestClient(quint16 port, const QString& fromAddress,
+                               const QString& serverAddress) {
     socket_.bind(QHostAddress(fromAddress));
-    socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
+    socket_.connectToHost(serverAddress, port);
     socket_.waitForConnected(kWaitMs);
 }
 

@@ -13,8 +13,10 @@ class ChatTestClient {
   public:
     static constexpr int kWaitMs = 5000;
 
-    // Connects from the given loopback address to the server on 127.0.0.1.
-    explicit ChatTestClient(quint16 port, const QString& fromAddress = QStringLiteral("127.0.0.1"));
+    // Connects from the given loopback address to the server on the other (127.0.0.1 unless
+    // given).
+    explicit ChatTestClient(quint16 port, const QString& fromAddress = QStringLiteral("127.0.0.1"),
+                            const QString& serverAddress = QStringLiteral("127.0.0.1"));
 
     bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     void Send(const std::string& text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include "server_fixture.h"
@@ -7,6 +8,16 @@
 namespace {
 const QString kFlooder = QStringLiteral("127.0.0.2");
 const QByteArray kWrongPasswordLine = "wrong password";
+
+// Each guesser is refused. The server checks the queued guesses one at a time, in the order
+// it read them, not the order of this list: on a loaded machine one can come many seconds
+// after the one before it here, so all share one generous deadline.
+void ExpectEachRefused(const std::vector<std::unique_ptr<ChatTestClient>>& guessers) {
+    const QDeadlineTimer deadline(60000);
+    for (const auto& guesser : guessers) {
+        EXPECT_EQ(guesser->Next(int(std::max<qint64>(1, deadline.remainingTime()))), "1006");
+    }
+}
 }  // namespace
 
 TEST_F(TovrinTest, TenFailedLogOnsRefuseTheirAddressEvenTheRightPassword) {
@@ -39,9 +50,7 @@ TEST_F(TovrinTest, WrongPasswordsFromOneAddressDoNotQueueAheadOfOthers) {
     EXPECT_EQ(Connect()->LogOn("ann", "pw").back(), "001");
     const auto refusedBefore = server_->log().count(kWrongPasswordLine);
     EXPECT_LE(refusedBefore, kFloodSize / 2) << refusedBefore;
-    for (auto& guesser : flood) {
-        EXPECT_EQ(guesser->Next(), "1006");
-    }
+    ExpectEachRefused(flood);
 }
 
 // Sixteen addresses, each with its two hashes under way and a failure behind it, while a
@@ -77,7 +86,5 @@ TEST_F(TovrinTest, WrongPasswordsFromManyAddressesDoNotQueueAheadOfARealLogOn) {
     const auto refusedMeanwhile =
         log.mid(connected, admitted - connected).count(kWrongPasswordLine);
     EXPECT_LE(refusedMeanwhile, kAddresses * kGuessersPerAddress / 4) << refusedMeanwhile;
-    for (auto& guesser : guessers) {
-        EXPECT_EQ(guesser->Next(), "1006");
-    }
+    ExpectEachRefused(guessers);
 }

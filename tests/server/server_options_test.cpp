@@ -24,3 +24,48 @@ TEST(ServerOptions, ThreadsDefaultToTheCoresUpToEightAndTakeOneToSixtyFour) {
         EXPECT_FALSE(ParseServerOptions({"--threads", refused}).options) << refused;
     }
 }
+
+TEST(ServerOptions, ANodeOfAServiceNeedsItsNameTheSharedDatabaseAndAnAddressForClients) {
+    const std::vector<std::string> node = {
+        "--database-url", "postgresql://db/tovrin",
+        "--cluster",      "nats://10.0.0.1:4222,nats://10.0.0.2:4222",
+        "--node-id",      "node-1"};
+    const auto parsed = ParseServerOptions(node);
+    ASSERT_TRUE(parsed.options) << parsed.message;
+    EXPECT_EQ(parsed.options->clusterUrls,
+              (std::vector<std::string>{"nats://10.0.0.1:4222", "nats://10.0.0.2:4222"}));
+    EXPECT_EQ(parsed.options->nodeId, "node-1");
+    EXPECT_EQ(parsed.options->publicAddress, "127.0.0.1") << "the listen address by default";
+
+    auto withPublic = node;
+    withPublic.insert(withPublic.end(),
+                      {"--listen", "0.0.0.0", "--public-address", "chat.example"});
+    EXPECT_EQ(ParseServerOptions(withPublic).options->publicAddress, "chat.example");
+    EXPECT_TRUE(ParseServerOptions({}).options->clusterUrls.empty());
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--cluster", "nats://10.0.0.1:4222", "--node-id", "n"},  // no shared database
+        {"--database-url", "postgresql://db/tovrin", "--cluster", "nats://10.0.0.1:4222"},
+        {"--database-url", "postgresql://db/tovrin", "--node-id", "n"},
+        {"--public-address", "chat.example"},
+        {"--database-url", "postgresql://db/tovrin", "--cluster", "nats://h:1", "--node-id", "n",
+         "--listen", "0.0.0.0"},
+        {"--database-url", "postgresql://db/tovrin", "--cluster", "http://h:1", "--node-id", "n"},
+        {"--database-url", "postgresql://db/tovrin", "--cluster", ",", "--node-id", "n"},
+        {"--database-url", "postgresql://db/tovrin", "--cluster", "nats://h:1", "--node-id",
+         "node.1"},
+        {"--database-url", "postgresql://db/tovrin", "--cluster", "nats://h:1", "--node-id",
+         std::string(65, 'n')},
+        {"--database-url", "postgresql://db/tovrin", "--cluster", "nats://h:1", "--node-id", "n",
+         "--public-address", "a-very-long-hostname.example"},
+        {"--database-url", "postgresql://db/tovrin", "--cluster", "nats://h:1", "--node-id", "n",
+         "--public-address", "host:7069"},
+    };
+    for (const auto& arguments : refused) {
+        std::string line;
+        for (const auto& argument : arguments) {
+            line += argument + " ";
+        }
+        EXPECT_FALSE(ParseServerOptions(arguments).options) << line;
+    }
+}

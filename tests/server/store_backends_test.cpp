@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -138,6 +139,77 @@ TEST_F(TovrinTest, EveryAnsweredSignUpSurvivesAKillAmongTwoHundred) {
                   std::vector<std::string>{"001"})
             << i;
     }
+}
+
+// PostgreSQL killed under tovrin, which keeps running: every sign-up is answered during the
+// outage, what was answered as created is there once PostgreSQL is back, and tovrin serves
+// again as soon as its connections have been made anew.
+TEST_F(TovrinTest, EveryAnsweredSignUpSurvivesAKillOfPostgresAmongTwoHundred) {
+    if (OnSqlite()) {
+        GTEST_SKIP() << "kills PostgreSQL";
+    }
+    // Hashes at the production cost, so that the sign-ups reach the store over seconds and
+    // the kill comes while they do.
+    StartServer({"--password-hash-cost", "interactive"});
+    constexpr int kSignUps = 200;
+    std::vector<std::unique_ptr<ChatTestClient>> clients;
+    for (int i = 0; i < kSignUps; ++i) {
+        clients.push_back(Connect(QString("127.0.1.%1").arg(i + 1)));
+        clients.back()->Send("1002#@&#user" + std::to_string(i) + ":pw#@&#x@example.org");
+    }
+    std::set<int> answered;
+    std::set<int> created;
+    // Reads the answers that come before the deadline, until enough of them (or of those that
+    // say "390") have come.
+    const auto collect = [&](int withinMs, const std::set<int>& counted, std::size_t enough) {
+        const QDeadlineTimer deadline(withinMs);
+        for (int i = 0; i < kSignUps && counted.size() < enough; ++i) {
+            if (answered.contains(i)) {
+                continue;
+            }
+            const std::string answer =
+                clients[i]->Next(int(std::max<qint64>(1, deadline.remainingTime())));
+            if (answer != "<none>") {
+                answered.insert(i);
+            }
+            if (answer == "390") {
+                created.insert(i);
+            }
+        }
+    };
+    collect(60000, created, kSignUps / 20);
+    ASSERT_EQ(created.size(), std::size_t(kSignUps / 20));
+    auto& postgres = ThrowawayPostgres::Shared();
+    ASSERT_TRUE(postgres.Kill());
+    // A long outage: every sign-up still waiting is answered (refused) meanwhile.
+    collect(120000, answered, kSignUps);
+    EXPECT_EQ(answered.size(), std::size_t(kSignUps));
+    ASSERT_TRUE(postgres.Restart());
+
+    std::string names;
+    for (const int i : created) {
+        names += (names.empty() ? "'user" : ",'user") + std::to_string(i) + "'";
+    }
+    PgSession check(server_->databaseUrl());
+    EXPECT_EQ(check.Value("SELECT COUNT(*) FROM accounts WHERE name IN (" + names + ")"),
+              std::to_string(created.size()));
+    // Log-ons fail while tovrin's connections are being made anew, and work once they are.
+    const auto logsOn = [this](const std::string& name, const QString& from) {
+        for (const QDeadlineTimer deadline(30000); !deadline.hasExpired(); QThread::msleep(200)) {
+            const auto greeting = Connect(from)->LogOn(name, "pw");
+            if (!greeting.empty() && greeting.back().rfind("001", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const int i : created) {
+        ASSERT_TRUE(logsOn("user" + std::to_string(i), kAddress)) << i;
+    }
+    auto fresh = Connect("127.0.3.1");
+    fresh->Send("1002#@&#newcomer:pw#@&#x@example.org");
+    EXPECT_EQ(fresh->Next(), "390");
+    EXPECT_TRUE(logsOn("newcomer", "127.0.3.2"));
 }
 
 TEST_F(TovrinTest, TalkGoesOnWhilePostgresIsAwayAndLogOnsWorkOnceItIsBack) {

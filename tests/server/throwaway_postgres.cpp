@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QThread>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -74,6 +77,26 @@ bool ThrowawayPostgres::Stop() {
     running_ =
         !RunAsOwner(Binary("pg_ctl"), {"-D", folder_.filePath("data"), "-m", "fast", "stop"});
     return !running_;
+}
+
+bool ThrowawayPostgres::Kill() {
+    QFile pidFile(folder_.filePath("data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toLong());
+    if (postmaster <= 0 || ::kill(postmaster, SIGKILL) != 0) {
+        return false;
+    }
+    running_ = false;
+    return true;
+}
+
+bool ThrowawayPostgres::Restart() {
+    for (int attempt = 0; attempt < 100 && !Start(); ++attempt) {
+        QThread::msleep(200);
+    }
+    return running_;
 }
 
 std::string ThrowawayPostgres::Url(const std::string& database) {

@@ -23,6 +23,11 @@ class ThrowawayPostgres {
     bool Start();
     // A fast shutdown: sessions are ended, committed data stays.
     bool Stop();
+    // A crash: the server process is killed (SIGKILL) and its sessions end as they notice.
+    bool Kill();
+    // Start, tried again for a while: after a crash the old sessions, their shared memory and
+    // the port may linger a moment.
+    bool Restart();
     bool running() const { return running_; }
 
     // A URL for the database, which is created when missing.

@@ -4,10 +4,14 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QtGlobal>
 
 namespace {
+// How often a wait for the log reads it again.
+constexpr int kLogPollMs = 10;
+
 // TOVRIN_THREADS sets the server's --threads, so the same tests run its one-thread and its
 // threaded connection loops; unset, it is 1.
 QString ThreadCount() {
@@ -21,6 +25,13 @@ std::string DatabaseNameFor(const QString& path) {
                       .left(16)
                       .toStdString();
 }
+
+// The server takes the last value given for an option.
+QString ListenAddressIn(const QStringList& extraArguments) {
+    const qsizetype at = extraArguments.lastIndexOf(QStringLiteral("--listen"));
+    return at >= 0 && at + 1 < extraArguments.size() ? extraArguments.at(at + 1)
+                                                     : QStringLiteral("127.0.0.1");
+}
 }  // namespace
 
 bool TovrinProcess::OnPostgres() {
@@ -29,7 +40,8 @@ bool TovrinProcess::OnPostgres() {
 
 TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& databasePath,
                              Backend backend)
-    : databasePath_(databasePath.isEmpty() ? folder_.filePath("tovrin.sqlite") : databasePath) {
+    : databasePath_(databasePath.isEmpty() ? folder_.filePath("tovrin.sqlite") : databasePath),
+      listenAddress_(ListenAddressIn(extraArguments)) {
     arguments_ << "--listen"
                << "127.0.0.1"
                << "--port"
@@ -47,7 +59,9 @@ TovrinProcess::TovrinProcess(const QStringList& extraArguments, const QString& d
     arguments_ << "--password-hash-cost"
                << "minimal"
                << "--threads" << ThreadCount() << extraArguments;
-    process_.setReadChannel(QProcess::StandardError);
+    // A file, not a pipe: a pipe the test does not read meanwhile would fill, and the server
+    // would stall in its next write to the log.
+    process_.setStandardErrorFile(folder_.filePath("tovrin.log"));
 }
 
 TovrinProcess::~TovrinProcess() {
@@ -63,7 +77,8 @@ bool TovrinProcess::Start(int timeoutMs) {
     if (!process_.waitForStarted(timeoutMs)) {
         return false;
     }
-    static const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+    const QRegularExpression listening("listening on " +
+                                       QRegularExpression::escape(listenAddress_) + ":(\\d+)");
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         const auto match = listening.match(QString::fromUtf8(log()));
@@ -74,7 +89,7 @@ bool TovrinProcess::Start(int timeoutMs) {
         if (process_.state() == QProcess::NotRunning) {
             return false;
         }
-        process_.waitForReadyRead(int(deadline.remainingTime()));
+        process_.waitForFinished(kLogPollMs);
     }
     return false;
 }
@@ -84,15 +99,16 @@ int TovrinProcess::Stop(int signal, int timeoutMs) {
     if (!process_.waitForFinished(timeoutMs)) {
         return -1;
     }
-    log();
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
+void TovrinProcess::Signal(int signal) {
+    ::kill(pid_t(process_.processId()), signal);
+}
+
 QByteArray TovrinProcess::log() {
-    while (process_.state() == QProcess::Running && process_.waitForReadyRead(0)) {
-    }
-    log_ += process_.readAllStandardError();
-    return log_;
+    QFile file(folder_.filePath("tovrin.log"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool TovrinProcess::WaitForLog(const QByteArray& text, int timeoutMs) {
@@ -101,7 +117,7 @@ bool TovrinProcess::WaitForLog(const QByteArray& text, int timeoutMs) {
         if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
             return false;
         }
-        process_.waitForReadyRead(int(deadline.remainingTime()));
+        process_.waitForFinished(kLogPollMs);
     }
     return true;
 }
