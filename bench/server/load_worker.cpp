@@ -76,7 +76,7 @@ std::optional<sockaddr_in> SourceAddressOf(const LoadPlan& plan, int user,
         address.sin_addr.s_addr = htonl(plan.sources[user % plan.sources.size()]);
     } else if (IsLoopback(server.address)) {
         address.sin_addr.s_addr =
-            htonl((127u << 24) | (1u << 16) | (static_cast<unsigned>(user / 250 % 256) << 8) |
+            htonl((127u << 24) | (1u << 16) | (static_cast<unsigned>(user / 250) << 8) |
                   static_cast<unsigned>(user % 250 + 1));
     } else {
         return std::nullopt;

@@ -93,7 +93,7 @@ bool NatsServers::Start(std::size_t count) {
         }
     }
     for (std::size_t i = 0; i < count; ++i) {
-        if (!AwaitServing(i)) {
+        if (!AwaitAnswer(i, "/healthz")) {
             ShowLogs();
             return false;
         }
@@ -120,7 +120,7 @@ void NatsServers::Kill(std::size_t i) {
 
 bool NatsServers::Restart(std::size_t i) {
     Kill(i);
-    if (!Launch(i) || !AwaitServing(i)) {
+    if (!Launch(i) || !AwaitAnswer(i, "/varz")) {
         ShowLogs();
         return false;
     }
@@ -174,12 +174,12 @@ bool NatsServers::Launch(std::size_t i) {
     return true;
 }
 
-// Serving: the monitoring port's health check passes, which with JetStream needs the
-// cluster's leader.
-bool NatsServers::AwaitServing(std::size_t i) const {
+// Until the monitoring port answers the path with 200 OK: /healthz passes once JetStream
+// serves (a new cluster has elected its leader), /varz as soon as the server takes clients.
+bool NatsServers::AwaitAnswer(std::size_t i, const std::string& path) const {
     const auto giveUp = std::chrono::steady_clock::now() + kMostWaitToServe;
     while (std::chrono::steady_clock::now() < giveUp) {
-        const std::string answer = HttpGet(servers_[i].monitorPort, "/healthz");
+        const std::string answer = HttpGet(servers_[i].monitorPort, path);
         if (answer.substr(0, answer.find('\r')).ends_with(" 200 OK")) {
             return true;
         }

@@ -26,7 +26,8 @@ class NatsServers {
     std::vector<std::string> Urls() const;
     // Ends server i with SIGKILL, as a crash would.
     void Kill(std::size_t i);
-    // Starts server i again, on its ports and folder; waits until it serves.
+    // Starts server i again, on its ports and folder; waits until it takes clients (its
+    // JetStream may need longer, while the cluster's leaders are elected).
     bool Restart(std::size_t i);
     // Ends every server.
     void Stop();
@@ -41,7 +42,7 @@ class NatsServers {
     };
 
     bool Launch(std::size_t i);
-    bool AwaitServing(std::size_t i) const;
+    bool AwaitAnswer(std::size_t i, const std::string& path) const;
     void ShowLogs() const;
     std::filesystem::path LogOf(std::size_t i) const;
 
