@@ -493,9 +493,11 @@ bool NatsBus::Free(std::string_view held) const {
     if (held.empty()) {
         return true;
     }
+    // A run that is not live once this node has joined is over: an earlier run of a node, or
+    // one of a whole service stopped and started again, whose entries nobody has cleared yet.
     const auto value = DecodeRegistryValue(held);
     std::lock_guard lock(mutex_);
-    return value && nodes_.IsDeclaredDead(value->node);
+    return value && value->node != nodes_.self().ref && !nodes_.IsLive(value->node);
 }
 
 bool NatsBus::Writable(const std::string& key, const std::string& name) const {

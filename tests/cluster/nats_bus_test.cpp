@@ -195,8 +195,9 @@ TEST_F(NatsBusTest, EntriesLeftByAnEarlierRunAreClearedAndNotTold) {
         BusNodeProcess earlier({Joined(servers_.Urls()), "e", "tovrin", "erin", "Erin"});
         ASSERT_EQ(earlier.AwaitLine("claimed "), "erin");
     }
+    // Taken at once, whether or not the clearing has come first.
     RecordingBus a(servers_.Urls(), "a");
-    EXPECT_TRUE(Eventually([&] { return a.Claim(Registry::kOnline, "erin", "Erin").first; }));
+    EXPECT_TRUE(a.Claim(Registry::kOnline, "erin", "Erin").first);
     for (const auto& change : a.record().changes) {
         EXPECT_FALSE(change.entry && change.entry->node.id == "e");
     }
