@@ -42,12 +42,24 @@ RegistryBucket::~RegistryBucket() {
 std::optional<std::uint64_t> RegistryBucket::Claim(
     const std::string& key, std::string_view value,
     const std::function<bool(std::string_view)>& free) {
-    std::uint64_t revision = 0;
-    if (kvStore_Create(&revision, store_, key.c_str(), value.data(),
-                       static_cast<int>(value.size())) == NATS_OK) {
-        return revision;
+    // A free key may be written by another (a survivor clearing it) between the read and the
+    // update: then the update fails and the claim is tried again.
+    constexpr int kTries = 3;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        std::uint64_t revision = 0;
+        const natsStatus created = kvStore_Create(&revision, store_, key.c_str(), value.data(),
+                                                  static_cast<int>(value.size()));
+        if (created == NATS_OK) {
+            return revision;
+        }
+        if (const auto taken = TakeFree(key, value, free)) {
+            return taken;
+        }
+        if (created == NATS_TIMEOUT || created == NATS_NO_RESPONDERS) {
+            break;  // the store is away: trying again only keeps the answer waiting
+        }
     }
-    return TakeFree(key, value, free);
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> RegistryBucket::TakeFree(
