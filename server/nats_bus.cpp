@@ -7,6 +7,7 @@
 
 #include "server/account_name_rules.h"
 #include "server/bus_drop_log.h"
+#include "server/cleanup_share.h"
 #include "server/node_bus_codec.h"
 #include "server/server_log.h"
 
@@ -25,6 +26,9 @@ constexpr auto kMostWaitForSnapshots = 10s;
 constexpr auto kMostWaitForBuckets = 15s;
 constexpr auto kFlushFor = 500ms;
 constexpr int kMostReplicas = 3;
+// A claim that has waited this long behind others (the store away, each call waiting for its
+// time-out) is answered "taken" without trying: someone is waiting for the answer.
+constexpr auto kMostClaimWait = 5s;
 
 std::uint64_t NewIncarnation() {
     std::random_device random;
@@ -62,16 +66,21 @@ NatsBus::NatsBus(asio::io_context& loop, NatsBusSettings settings)
 }
 
 NatsBus::~NatsBus() {
-    stopping_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    snapshotsChanged_.notify_all();
     alive_.reset();
     ticks_.cancel();
-    snapshotsChanged_.notify_all();
     if (connection_ && phase_ != Phase::kCutOff && phase_ != Phase::kIdle) {
         Beat(true);
         connection_->Flush(kFlushFor);
     }
     worker_.stop();
     worker_.join();
+    cleaner_.stop();
+    cleaner_.join();
     for (auto& watcher : watchers_) {
         watcher.reset();
     }
@@ -85,12 +94,11 @@ NatsBus::~NatsBus() {
 
 template <typename Handler>
 void NatsBus::OnLoop(Handler handler) {
-    asio::post(loop_,
-               [alive = std::weak_ptr<const bool>(alive_), handler = std::move(handler)]() mutable {
-                   if (alive.lock()) {
-                       handler();
-                   }
-               });
+    asio::post(loop_, [alive = aliveWhile_, handler = std::move(handler)]() mutable {
+        if (alive.lock()) {
+            handler();
+        }
+    });
 }
 
 template <typename Job>
@@ -123,7 +131,24 @@ void NatsBus::Lost() {
 
 void NatsBus::Back() {
     lostSince_ = 0;
+    if (stopping_) {
+        return;
+    }
     LogEvent("bus: connected again, to " + connection_->ServerUrl());
+    OnWorker([this, epoch = epoch_.load()] { Rewatch(epoch); });
+}
+
+// A watcher whose consumer lived on a server that is gone would stall until libnats notices
+// the missing heartbeats of that consumer; after a reconnect the buckets are read anew instead,
+// and the mirror passes over what it has seen already.
+void NatsBus::Rewatch(std::uint64_t epoch) {
+    if (phase_ != Phase::kJoined || epoch != epoch_) {
+        return;
+    }
+    for (auto& watcher : watchers_) {
+        watcher.reset();
+    }
+    WatchBuckets(epoch);
 }
 
 // Binds to the registries' buckets, or creates them: at start (a JetStream cluster that has
@@ -161,8 +186,7 @@ void NatsBus::Join(std::uint64_t epoch) {
         phase_ = Phase::kJoining;
     }
     inbox_ = connection_->Subscribe(
-        InboxSubject(self),
-        [this](std::string_view subject, std::string_view data) { Received(subject, data); });
+        InboxSubject(self), [this](std::string_view, std::string_view data) { Received(data); });
     Beat(false);
     WaitBeating(kGatherFor, [this, epoch] { return stopping_ || epoch != epoch_; });
     WatchBuckets(epoch);
@@ -210,7 +234,8 @@ bool NatsBus::WaitBeating(Clock::duration most, const std::function<bool()>& con
     }
 }
 
-// A fresh run after a cut-off, once the bus is back: on the worker.
+// A fresh run after a cut-off, once the bus is back: on the worker. When the bus is not back
+// yet, or its store cannot be used, the next tick asks again a second later.
 void NatsBus::Rejoin(std::uint64_t epoch) {
     for (auto& watcher : watchers_) {
         watcher.reset();
@@ -219,28 +244,32 @@ void NatsBus::Rejoin(std::uint64_t epoch) {
     for (auto& revisions : ownRevisions_) {
         revisions.clear();
     }
-    if (!connection_->Connected() || epoch != epoch_) {
-        OnLoop([this] { rejoinAsked_ = false; });
-        return;
-    }
     try {
-        OpenBuckets(Clock::now());
-    } catch (const std::runtime_error& error) {
-        LogEvent(std::string("bus: ") + error.what());
-        OnLoop([this] { rejoinAsked_ = false; });
+        if (connection_->Connected() && epoch == epoch_) {
+            OpenBuckets(Clock::now());
+            Join(epoch);
+        }
+    } catch (const std::exception& error) {
+        LogEvent(std::string("bus: cannot join again: ") + error.what());
+    }
+    if (stopping_ || phase_ == Phase::kJoined) {
+        if (phase_ == Phase::kJoined) {
+            std::lock_guard lock(mutex_);
+            LogEvent("bus: joined again as " + RefText(nodes_.self().ref));
+        }
         return;
     }
-    Join(epoch);
-    if (stopping_) {
-        return;
+    {
+        std::unique_lock lock(mutex_);
+        snapshotsChanged_.wait_for(lock, kBeatEvery, [this] { return stopping_.load(); });
     }
-    if (phase_ == Phase::kJoined) {
-        std::lock_guard lock(mutex_);
-        LogEvent("bus: joined again as " + RefText(nodes_.self().ref));
-        return;
-    }
-    LogEvent("bus: cannot read the registries again; trying anew");
-    OnLoop([this] { CutOff(); });
+    OnLoop([this, epoch] {
+        // A join that got as far as announcing this run ends it: the next one is a new run.
+        if (phase_ == Phase::kJoining && epoch == epoch_) {
+            CutOff();
+        }
+        rejoinAsked_ = false;
+    });
 }
 
 std::vector<LiveNode> NatsBus::LiveNodes() const {
@@ -273,7 +302,7 @@ bool NatsBus::LostTooLong(Clock::time_point now) const {
 
 void NatsBus::ScheduleTick() {
     ticks_.expires_after(kTickEvery);
-    ticks_.async_wait([this, alive = std::weak_ptr<const bool>(alive_)](std::error_code error) {
+    ticks_.async_wait([this, alive = aliveWhile_](std::error_code error) {
         if (!error && alive.lock()) {
             Tick();
         }
@@ -367,10 +396,15 @@ void NatsBus::Down(const NodeRef& node) {
     OnLoop([this, node] { events_.nodeDown(node); });
     RegistryMirror::Outcome outcome;
     mirror_.NodeDown(node, outcome);
+    const auto survivors = nodes_.Live();
+    std::erase_if(outcome.clears, [&](const RegistryMirror::StaleEntry& clear) {
+        return !IsOwnShareOfCleanup(clear.key, survivors, nodes_.self().ref.id);
+    });
     Deliver(outcome);
 }
 
-void NatsBus::Received(std::string_view subject, std::string_view data) {
+// A message for an earlier run of this node (its old inbox) names that run: it is dropped.
+void NatsBus::Received(std::string_view data) {
     const auto envelope = DecodeEnvelope(data);
     if (!envelope) {
         LogDroppedFromBus("message", data.substr(0, data.find('\n')));
@@ -378,7 +412,7 @@ void NatsBus::Received(std::string_view subject, std::string_view data) {
     }
     std::lock_guard lock(mutex_);
     if (phase_ == Phase::kCutOff || envelope->toIncarnation != nodes_.self().ref.incarnation ||
-        subject != InboxSubject(nodes_.self().ref) || !nodes_.IsLive(envelope->from)) {
+        !nodes_.IsLive(envelope->from)) {
         return;
     }
     OnLoop([this, from = envelope->from, payload = std::string(envelope->payload)] {
@@ -429,10 +463,20 @@ void NatsBus::Deliver(RegistryMirror::Outcome& outcome) {
         });
     }
     for (auto& clear : outcome.clears) {
-        OnWorker([this, clear = std::move(clear)] {
+        asio::post(cleaner_, [this, clear = std::move(clear)] {
             Bucket(clear.registry).ClearIf(EncodeRegistryKey(clear.key), clear.revision);
         });
     }
+}
+
+// A key is free when cleared or left behind by a run declared dead.
+bool NatsBus::Free(std::string_view held) const {
+    if (held.empty()) {
+        return true;
+    }
+    const auto value = DecodeRegistryValue(held);
+    std::lock_guard lock(mutex_);
+    return value && nodes_.IsDeclaredDead(value->node);
 }
 
 bool NatsBus::Writable(const std::string& key, const std::string& name) const {
@@ -451,10 +495,14 @@ void NatsBus::Claim(Registry registry, const std::string& key, const std::string
         return;
     }
     OnWorker([this, registry, key, value = EncodeRegistryValue({self_, name}),
-              epoch = epoch_.load(), done = std::move(done)]() mutable {
+              epoch = epoch_.load(), queued = Clock::now(), done = std::move(done)]() mutable {
         std::optional<std::uint64_t> revision;
-        if (epoch == epoch_) {
-            revision = Bucket(registry).Claim(EncodeRegistryKey(key), value);
+        const bool waitedTooLong = Clock::now() - queued > kMostClaimWait;
+        if (epoch == epoch_ && waitedTooLong) {
+            LogDroppedFromBus("claim", "the store answers too slowly");
+        } else if (epoch == epoch_) {
+            revision = Bucket(registry).Claim(EncodeRegistryKey(key), value,
+                                              [this](std::string_view held) { return Free(held); });
         }
         if (revision) {
             ownRevisions_[static_cast<std::size_t>(registry)][key] = *revision;

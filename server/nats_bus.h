@@ -63,6 +63,7 @@ class NatsBus : public NodeBus {
     void OnLoop(Handler handler);
     void Lost();
     void Back();
+    void Rewatch(std::uint64_t epoch);
     void OpenBuckets(Clock::time_point giveUp);
     void Join(std::uint64_t epoch);
     void Rejoin(std::uint64_t epoch);
@@ -77,7 +78,7 @@ class NatsBus : public NodeBus {
     void Beat(bool leaving);
 
     void Heard(std::string_view data);
-    void Received(std::string_view subject, std::string_view data);
+    void Received(std::string_view data);
     void Watched(Registry registry, std::uint64_t epoch, std::string_view key,
                  std::optional<std::string_view> value, std::uint64_t revision);
     void SnapshotDone(Registry registry, std::uint64_t epoch);
@@ -86,6 +87,7 @@ class NatsBus : public NodeBus {
     template <typename Job>
     void OnWorker(Job job);
     bool Writable(const std::string& key, const std::string& name) const;
+    bool Free(std::string_view held) const;
 
     std::string InboxSubject(const NodeRef& node) const;
     RegistryBucket& Bucket(Registry registry) {
@@ -95,7 +97,10 @@ class NatsBus : public NodeBus {
     asio::io_context& loop_;
     const NatsBusSettings settings_;
     Events events_;
+    // Held until the bus goes; what is posted to the loop runs only while it is held. Other
+    // threads copy only the weak one, which never changes.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    const std::weak_ptr<const bool> aliveWhile_ = alive_;
 
     // The loop's own.
     NodeRef self_;
@@ -123,4 +128,7 @@ class NatsBus : public NodeBus {
     std::unique_ptr<NatsConnection::Subscription> inbox_;
     std::array<std::unique_ptr<RegistryWatcher>, 2> watchers_;
     asio::thread_pool worker_{1};
+    // Clears of dead nodes' entries, which may be many at once, apart from the writes the chat
+    // state waits for.
+    asio::thread_pool cleaner_{1};
 };

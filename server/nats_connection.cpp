@@ -3,6 +3,8 @@
 #include <future>
 #include <stdexcept>
 
+#include "server/bus_drop_log.h"
+
 namespace {
 
 constexpr std::int64_t kPingIntervalMs = 1000;
@@ -51,7 +53,7 @@ std::string NatsErrorText(natsStatus status) {
     std::string text = natsStatus_GetText(status);
     natsStatus last = NATS_OK;
     const char* detail = nats_GetLastError(&last);
-    if (detail != nullptr && *detail != '\0' && last == status) {
+    if (detail != nullptr && *detail != '\0') {
         text += std::string(": ") + detail;
     }
     return text;
@@ -67,6 +69,10 @@ struct NatsConnection::Events {
     }
     static void OnReconnected(natsConnection*, void* self) {
         static_cast<Events*>(self)->handlers.reconnected();
+    }
+    // Asynchronous trouble, such as messages dropped for a subscriber that fell behind.
+    static void OnError(natsConnection*, natsSubscription*, natsStatus status, void*) {
+        LogDroppedFromBus("messages", std::string("the bus reports ") + natsStatus_GetText(status));
     }
     static void OnClosed(natsConnection*, void* self) {
         static_cast<Events*>(self)->closed.set_value();
@@ -94,6 +100,7 @@ NatsConnection::NatsConnection(const std::vector<std::string>& urls, Handlers ha
     natsOptions_SetDisconnectedCB(options.get(), &Events::OnDisconnected, events_.get());
     natsOptions_SetReconnectedCB(options.get(), &Events::OnReconnected, events_.get());
     natsOptions_SetClosedCB(options.get(), &Events::OnClosed, events_.get());
+    natsOptions_SetErrorHandler(options.get(), &Events::OnError, nullptr);
     const natsStatus status = natsConnection_Connect(&connection_, options.get());
     if (status != NATS_OK) {
         throw std::runtime_error("cannot reach the bus: " + NatsErrorText(status));
@@ -151,7 +158,17 @@ std::unique_ptr<NatsConnection::Subscription> NatsConnection::Subscribe(const st
 std::string NatsConnection::ServerUrl() const {
     char url[256] = "";
     natsConnection_GetConnectedUrl(connection_, url, sizeof url);
-    return url;
+    return WithoutCredentials(url);
+}
+
+std::string WithoutCredentials(std::string_view url) {
+    const auto scheme = url.find("://");
+    const auto start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const auto at = url.find('@', start);
+    if (at == std::string_view::npos) {
+        return std::string(url);
+    }
+    return std::string(url.substr(0, start)) + "****" + std::string(url.substr(at));
 }
 
 NatsConnection::Subscription::Subscription(natsSubscription* subscription,

@@ -50,7 +50,7 @@ class NatsConnection {
     void Flush(std::chrono::milliseconds timeout);
     std::unique_ptr<Subscription> Subscribe(const std::string& subject, MessageHandler handler);
     jsCtx* JetStream() const { return jetStream_; }
-    // The server the connection is on, for the log.
+    // The server the connection is on, for the log (without a user or password).
     std::string ServerUrl() const;
 
   private:
@@ -60,6 +60,9 @@ class NatsConnection {
     natsConnection* connection_ = nullptr;
     jsCtx* jetStream_ = nullptr;
 };
+
+// A URL for the log: "nats://user:password@host:4222" as "nats://****@host:4222".
+std::string WithoutCredentials(std::string_view url);
 
 // libnats' text for a status, with the last error's detail when there is one.
 std::string NatsErrorText(natsStatus status);

@@ -139,8 +139,10 @@ std::optional<Heartbeat> DecodeHeartbeat(std::string_view encoded) {
 
 std::string EncodeEnvelope(const NodeRef& from, std::uint64_t toIncarnation,
                            std::string_view payload) {
-    std::string encoded = Field(from.id) + Field(from.incarnation) + Field(toIncarnation);
-    encoded.append(payload);
+    const std::string head = Field(from.id) + Field(from.incarnation) + Field(toIncarnation);
+    std::string encoded;
+    encoded.reserve(head.size() + payload.size());
+    encoded.append(head).append(payload);
     return encoded;
 }
 

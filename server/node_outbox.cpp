@@ -5,7 +5,8 @@
 #include "server/node_kinds.h"
 
 namespace {
-// Well under the bus's largest message.
+// A payload is sent once it holds this much, so that with the largest record (a 64 KiB line
+// for 4,095 clients) it stays well under the bus's largest message (1 MiB).
 constexpr std::size_t kPayloadToSendAtOnce = 256 * 1024;
 }  // namespace
 
@@ -34,11 +35,13 @@ void NodeOutbox::Deliver(const NodeRef& to, std::string_view clientRef,
     Pending& pending = For(to);
     if (pending.message != message) {
         CloseDeliveries(pending);
+        SendIfLarge(pending);
         pending.message = message;
     }
     pending.clientRefs.emplace_back(clientRef);
     if (pending.clientRefs.size() == kMaxNodeRecordFields - 1) {
         CloseDeliveries(pending);
+        SendIfLarge(pending);
     }
 }
 

@@ -2,21 +2,22 @@
 
 #include <stdexcept>
 
+#include "server/bus_drop_log.h"
 #include "server/nats_connection.h"
-#include "server/server_log.h"
 
 namespace {
 
 constexpr std::int32_t kMostValueBytes = 1024;
 
+// Rate-limited: while the store is away every write fails.
 void LogFailure(const std::string& what, const std::string& bucket, natsStatus status) {
-    LogEvent("bus: cannot " + what + " in " + bucket + ": " + NatsErrorText(status));
+    LogDroppedFromBus(what + " in " + bucket, NatsErrorText(status));
 }
 
 }  // namespace
 
 RegistryBucket::RegistryBucket(jsCtx* jetStream, const std::string& name, int replicas)
-    : name_(name) {
+    : jetStream_(jetStream), name_(name) {
     if (js_KeyValue(&store_, jetStream, name.c_str()) == NATS_OK) {
         return;
     }
@@ -38,31 +39,35 @@ RegistryBucket::~RegistryBucket() {
     kvStore_Destroy(store_);
 }
 
-std::optional<std::uint64_t> RegistryBucket::Claim(const std::string& key, std::string_view value) {
+std::optional<std::uint64_t> RegistryBucket::Claim(
+    const std::string& key, std::string_view value,
+    const std::function<bool(std::string_view)>& free) {
     std::uint64_t revision = 0;
     if (kvStore_Create(&revision, store_, key.c_str(), value.data(),
                        static_cast<int>(value.size())) == NATS_OK) {
         return revision;
     }
-    return TakeCleared(key, value);
+    return TakeFree(key, value, free);
 }
 
-std::optional<std::uint64_t> RegistryBucket::TakeCleared(const std::string& key,
-                                                         std::string_view value) {
+std::optional<std::uint64_t> RegistryBucket::TakeFree(
+    const std::string& key, std::string_view value,
+    const std::function<bool(std::string_view)>& free) {
     kvEntry* entry = nullptr;
     const natsStatus status = kvStore_Get(&entry, store_, key.c_str());
     if (status != NATS_OK) {
         if (status != NATS_NOT_FOUND) {
-            LogFailure("read a key", name_, status);
+            LogFailure("a read", name_, status);
         }
         return std::nullopt;
     }
-    const bool cleared = kvEntry_ValueLen(entry) == 0;
+    const bool isFree = free(std::string_view(static_cast<const char*>(kvEntry_Value(entry)),
+                                              static_cast<std::size_t>(kvEntry_ValueLen(entry))));
     const std::uint64_t last = kvEntry_Revision(entry);
     kvEntry_Destroy(entry);
     std::uint64_t revision = 0;
-    if (cleared && kvStore_Update(&revision, store_, key.c_str(), value.data(),
-                                  static_cast<int>(value.size()), last) == NATS_OK) {
+    if (isFree && kvStore_Update(&revision, store_, key.c_str(), value.data(),
+                                 static_cast<int>(value.size()), last) == NATS_OK) {
         return revision;
     }
     return std::nullopt;
@@ -73,7 +78,7 @@ std::optional<std::uint64_t> RegistryBucket::Put(const std::string& key, std::st
     const natsStatus status =
         kvStore_Put(&revision, store_, key.c_str(), value.data(), static_cast<int>(value.size()));
     if (status != NATS_OK) {
-        LogFailure("write a key", name_, status);
+        LogFailure("a write", name_, status);
         return std::nullopt;
     }
     return revision;
@@ -81,4 +86,15 @@ std::optional<std::uint64_t> RegistryBucket::Put(const std::string& key, std::st
 
 void RegistryBucket::ClearIf(const std::string& key, std::uint64_t revision) {
     kvStore_Update(nullptr, store_, key.c_str(), "", 0, revision);
+}
+
+std::optional<std::uint64_t> RegistryBucket::LastRevision() const {
+    jsStreamInfo* info = nullptr;
+    // A bucket is the stream KV_<bucket>.
+    if (js_GetStreamInfo(&info, jetStream_, ("KV_" + name_).c_str(), nullptr, nullptr) != NATS_OK) {
+        return std::nullopt;
+    }
+    const std::uint64_t last = info->State.LastSeq;
+    jsStreamInfo_Destroy(info);
+    return last;
 }

@@ -3,6 +3,7 @@
 #include <nats/nats.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,20 +21,28 @@ class RegistryBucket {
     RegistryBucket(const RegistryBucket&) = delete;
     RegistryBucket& operator=(const RegistryBucket&) = delete;
 
-    // Writes the value when the key is missing or cleared: its revision then, none when the
-    // key is held (or the store could not be reached: that is logged).
-    std::optional<std::uint64_t> Claim(const std::string& key, std::string_view value);
+    // Writes the value when the key is missing or what it holds is free (free(held value)):
+    // its revision then, none when the key is held (or the store could not be reached: that
+    // is logged).
+    std::optional<std::uint64_t> Claim(const std::string& key, std::string_view value,
+                                       const std::function<bool(std::string_view)>& free);
     // Writes the value whoever holds the key; none when the store could not be reached.
     std::optional<std::uint64_t> Put(const std::string& key, std::string_view value);
     // Clears the key if the revision given is still its last write.
     void ClearIf(const std::string& key, std::uint64_t revision);
 
+    // The revision of the bucket's last write, as its stream tells; none when it cannot be
+    // asked.
+    std::optional<std::uint64_t> LastRevision() const;
+
     kvStore* store() const { return store_; }
     const std::string& name() const { return name_; }
 
   private:
-    std::optional<std::uint64_t> TakeCleared(const std::string& key, std::string_view value);
+    std::optional<std::uint64_t> TakeFree(const std::string& key, std::string_view value,
+                                          const std::function<bool(std::string_view)>& free);
 
+    jsCtx* jetStream_;
     std::string name_;
     kvStore* store_ = nullptr;
 };

@@ -26,12 +26,15 @@ void RegistryMirror::Written(Registry registry, const std::string& key,
                              const std::optional<RegistryValue>& value, std::uint64_t revision,
                              const NodeHeartbeats& nodes, Clock::time_point now, Outcome& outcome) {
     Keys& keys = Of(registry);
+    const auto held = keys.find(key);
+    if (held != keys.end() && held->second.entry.revision >= revision) {
+        return;
+    }
     if (value && nodes.IsLive(value->node)) {
         keys[key] = Slot{EntryOf(*value, revision), true, now};
         outcome.reports.push_back({registry, key, EntryOf(*value, revision)});
         return;
     }
-    const auto held = keys.find(key);
     if (held != keys.end()) {
         Untell(registry, key, held->second, outcome);
         keys.erase(held);

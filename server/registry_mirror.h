@@ -43,7 +43,8 @@ class RegistryMirror {
     void Loaded(Registry registry, const std::string& key,
                 const std::optional<RegistryValue>& value, std::uint64_t revision,
                 const NodeHeartbeats& nodes, Outcome& outcome);
-    // A key written after the snapshot.
+    // A key written after the snapshot; a revision of the key seen already (the bucket read
+    // anew) changes nothing.
     void Written(Registry registry, const std::string& key,
                  const std::optional<RegistryValue>& value, std::uint64_t revision,
                  const NodeHeartbeats& nodes, Clock::time_point now, Outcome& outcome);

@@ -11,8 +11,9 @@
 
 // Follows every write to one bucket on a thread of its own: first the value of each key as the
 // bucket holds it, then snapshotDone, then each write as it comes. A cleared key (the empty
-// value, or a delete) comes without a value. Until it is destroyed it retries a watch that
-// cannot start (the bus away); the handlers run on its thread.
+// value, or a delete) comes without a value. Until it is destroyed it starts the watch anew
+// when it cannot start or fails (the bus away, its server gone), each time with the whole
+// bucket again; the handlers run on its thread.
 class RegistryWatcher {
   public:
     struct Handlers {

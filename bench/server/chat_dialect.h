@@ -17,7 +17,8 @@ struct ChatEvent {
         kOther
     };
     Kind kind = Kind::kOther;
-    // The asker's name, the room's name, the line's text or the ping's token.
+    // The asker's name, the room's name, the line's text, the ping's token or, at log-on,
+    // the message (which may list the rooms).
     std::string_view argument;
 };
 
@@ -41,6 +42,8 @@ class ChatDialect {
     virtual std::string Say(const std::string& room, const std::string& text) const = 0;
     virtual std::string Pong(std::string_view token) const = 0;
 
+    // True when the log-on's message lists the room.
+    virtual bool Lists(std::string_view loggedOn, std::string_view room) const = 0;
     // Reads one message (without its terminator) received by the user of that name.
     virtual ChatEvent Interpret(std::string_view message, std::string_view ownName) const = 0;
 };

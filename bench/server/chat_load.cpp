@@ -92,7 +92,9 @@ class LoadRun {
         complete = complete && WaitFor(&LoadWorker::heardAll, plan_.clients);
         talkSeconds_ = SecondsSince(start);
         talked_ = ProbeProcess(plan_.serverPid);
-        complete = Reached("talked", complete) && AwaitGo("hold") && Hold();
+        // Holding goes on after lines were lost: the conductor may still measure a node's kill.
+        complete = Reached("talked", complete);
+        complete = AwaitGo("hold") && Hold() && complete;
 
         stage_ = LoadStage::kStop;
         for (auto& thread : threads_) {
@@ -254,7 +256,7 @@ class LoadRun {
             "figures logons_per_s=%.0f seat_s=%.3f deliveries_per_s=%.0f p50_us=%.0f "
             "p99_us=%.0f cpu_per_million=%.3f base_kib=%lld idle_kib=%lld seat_peak_kib=%lld "
             "peak_kib=%lld idle_bytes_per_client=%.0f generator_cores=%.2f generator_busiest=%.2f "
-            "deliveries=%llu expected=%llu complete=%d\n",
+            "deliveries=%llu expected=%llu lost=%llu complete=%d\n",
             plan_.clients / logOnSeconds_, seatSeconds_,
             talkSeconds_ > 0 ? deliveries / talkSeconds_ : 0.0, latency.p50, latency.p99,
             deliveries ? serverTalkCpu * 1e6 / deliveries : 0.0,
@@ -262,7 +264,9 @@ class LoadRun {
             static_cast<long long>(seated_.peakResidentKiB),
             static_cast<long long>(talked_.peakResidentKiB), idleBytesPerClient, TalkingCores(),
             BusiestTalkingThread(), static_cast<unsigned long long>(deliveries),
-            static_cast<unsigned long long>(expected), complete && deliveries == expected ? 1 : 0);
+            static_cast<unsigned long long>(expected),
+            static_cast<unsigned long long>(Sum(&LoadWorker::lost)),
+            complete && deliveries == expected ? 1 : 0);
     }
 
     std::string Pace() const {

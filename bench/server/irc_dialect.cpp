@@ -10,6 +10,7 @@ class IrcDialect : public ChatDialect {
     char terminator() const override { return '\n'; }
     bool ownerAdmits() const override { return false; }
     bool announcesRooms() const override { return false; }
+    bool Lists(std::string_view, std::string_view) const override { return false; }
 
     std::string LogOn(const std::string& name) const override {
         return "NICK " + name + "\r\nUSER " + name + " 0 * :" + name + "\r\n";

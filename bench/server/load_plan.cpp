@@ -13,7 +13,8 @@ const char* const kUsage =
     "                 [--lines L] [--threads T] [--server-pid PID] [--timeout S]\n"
     "                 [--connect-window W] [--window LINES] [--rate LINES_PER_S]\n"
     "                 [--hosts ADDRESS:PORT,...] [--spread users|rooms] [--bind ADDRESS,...]\n"
-    "                 [--first-user I] [--stage-folder DIR] [--reconnect-delay S]\n";
+    "                 [--first-user I] [--stage-folder DIR] [--reconnect-delay S]\n"
+    "                 [--rooms-first yes|no] [--count-lost yes|no]\n";
 
 std::vector<std::string> SplitAtCommas(const std::string& text) {
     std::vector<std::string> items;
@@ -72,6 +73,20 @@ const std::map<std::string, Setter>& Setters() {
                  throw std::invalid_argument(v);
              }
              p.spreadRooms = v == "rooms";
+         }},
+        {"--rooms-first",
+         [](LoadPlan& p, const std::string& v) {
+             if (v != "yes" && v != "no") {
+                 throw std::invalid_argument(v);
+             }
+             p.roomsFirst = v == "yes";
+         }},
+        {"--count-lost",
+         [](LoadPlan& p, const std::string& v) {
+             if (v != "yes" && v != "no") {
+                 throw std::invalid_argument(v);
+             }
+             p.countLost = v == "yes";
          }},
         {"--first-user", [](LoadPlan& p, const std::string& v) { p.firstUser = std::stoi(v); }},
         {"--clients", [](LoadPlan& p, const std::string& v) { p.clients = std::stoi(v); }},

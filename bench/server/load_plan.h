@@ -23,6 +23,11 @@ struct LoadPlan {
     std::vector<LoadEndpoint> hosts;     // the servers; empty for 127.0.0.1 at port
     std::vector<std::uint32_t> sources;  // source addresses; empty for one loopback each
     bool spreadRooms = false;            // every room on one host, instead of its members over all
+    // The rooms' owners log on and make the rooms first, the others log on after: a server
+    // that announces each new room to every user then sends far fewer announcements.
+    bool roomsFirst = false;
+    // A line that never came (a later one of the same sender did) is counted, not a failure.
+    bool countLost = false;
     int firstUser = 0;
     int clients = 1000;
     int roomSize = 10;

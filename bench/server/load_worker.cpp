@@ -19,6 +19,7 @@
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kEventBatch = 256;
+constexpr std::size_t kKeptInput = 4096;
 constexpr int kStagePollMillis = 1;
 
 std::int64_t NowNanos() {
@@ -93,8 +94,8 @@ struct LoadWorker::User {
     bool reconnecting = false;
     bool ownerSeated = false;    // the room exists
     bool roomAnnounced = false;  // and this user's server told it so
-    std::int64_t dueAt = 0;  // when a dropped user tries to connect again
-    int firstOfRoom = 0;     // the index of the room's first member, its owner
+    std::int64_t dueAt = 0;      // when a dropped user tries to connect again
+    int firstOfRoom = 0;         // the index of the room's first member, its owner
     int roomSize = 0;
     int seat = 0;
     State state = State::kWaiting;
@@ -123,6 +124,9 @@ LoadWorker::LoadWorker(const LoadPlan& plan, const ChatDialect& dialect, int fir
         user.name = "u" + std::to_string(i);
         user.room = "r" + std::to_string(i / plan.roomSize);
         user.nextFromSeat.assign(user.roomSize, 0);
+        if (!plan.roomsFirst || user.seat == 0) {
+            toConnect_.push_back(&user);
+        }
     }
 }
 
@@ -152,22 +156,27 @@ void LoadWorker::Run() {
         }
         ReconnectDue();
         FlushQueued();
+        // Every stage is started in turn, even one the controller already moved past.
         const LoadStage wanted = stage_.load();
-        if (wanted == LoadStage::kSeat && reached == LoadStage::kLogOn) {
-            reached = wanted;
+        if (wanted > reached && reached == LoadStage::kLogOn) {
+            reached = LoadStage::kSeat;
             StartSeating();
-        } else if (wanted == LoadStage::kTalk && reached == LoadStage::kSeat) {
-            reached = wanted;
+        }
+        if (wanted > reached && reached == LoadStage::kSeat) {
+            reached = LoadStage::kTalk;
             StartTalking();
-        } else if (wanted == LoadStage::kHold) {
+        }
+        if (wanted > reached) {
             reached = wanted;
         }
     }
 }
 
 void LoadWorker::StartConnecting() {
-    while (nextToConnect_ < users_.size() && inFlight_ < plan_.connectWindow) {
-        Connect(users_[nextToConnect_++]);
+    while (!toConnect_.empty() && inFlight_ < plan_.connectWindow) {
+        User& user = *toConnect_.front();
+        toConnect_.pop_front();
+        Connect(user);
     }
 }
 
@@ -263,6 +272,9 @@ void LoadWorker::ReadAll(User& user) {
         }
     }
     user.input.erase(0, start);
+    if (user.input.empty() && user.input.capacity() > kKeptInput) {
+        std::string().swap(user.input);  // a long room list at log-on need not stay
+    }
 }
 
 void LoadWorker::Handle(User& user, std::string_view message) {
@@ -270,16 +282,7 @@ void LoadWorker::Handle(User& user, std::string_view message) {
     switch (event.kind) {
         case ChatEvent::Kind::kLoggedOn:
             if (user.state == User::State::kLoggingOn) {
-                user.state = User::State::kLoggedOn;
-                --inFlight_;
-                if (user.reconnecting) {
-                    user.reconnecting = false;
-                    ++loggedOnAgain;
-                    lastLogOnAgainAt = UnixNanos();
-                } else {
-                    ++loggedOn;
-                    StartConnecting();
-                }
+                OnLoggedOn(user, event.argument);
             }
             break;
         case ChatEvent::Kind::kSeated:
@@ -312,6 +315,29 @@ void LoadWorker::Handle(User& user, std::string_view message) {
     }
 }
 
+void LoadWorker::OnLoggedOn(User& user, std::string_view message) {
+    user.state = User::State::kLoggedOn;
+    --inFlight_;
+    if (user.reconnecting) {
+        user.reconnecting = false;
+        ++loggedOnAgain;
+        lastLogOnAgainAt = UnixNanos();
+        return;
+    }
+    ++loggedOn;
+    StartConnecting();
+    if (!plan_.roomsFirst) {
+        return;
+    }
+    if (user.seat == 0) {
+        user.state = User::State::kSeating;
+        Queue(user, dialect_.CreateRoom(user.room));
+        return;
+    }
+    user.roomAnnounced = user.roomAnnounced || dialect_.Lists(message, user.room);
+    JoinWhenReady(user);
+}
+
 void LoadWorker::OnSeated(User& user) {
     if (user.state != User::State::kSeating) {
         return;
@@ -322,8 +348,13 @@ void LoadWorker::OnSeated(User& user) {
         for (int seat = 1; seat < user.roomSize; ++seat) {
             User& joiner = Member(user, seat);
             joiner.ownerSeated = true;
-            JoinWhenReady(joiner);
+            if (plan_.roomsFirst) {
+                toConnect_.push_back(&joiner);
+            } else {
+                JoinWhenReady(joiner);
+            }
         }
+        StartConnecting();
     }
 }
 
@@ -345,19 +376,28 @@ void LoadWorker::OnLine(User& user, std::string_view text) {
         return;  // a server that echoes the sender's own line
     }
     const int seat = stamp.sender - user.firstOfRoom;
-    if (seat < 0 || seat >= user.roomSize || user.nextFromSeat[seat] != stamp.number) {
-        Fail(user, "a line out of order or from another room");
+    const bool inRoom = seat >= 0 && seat < user.roomSize;
+    const int missed = inRoom ? stamp.number - user.nextFromSeat[seat] : 0;
+    if (!inRoom || missed < 0 || (missed > 0 && !plan_.countLost)) {
+        const int expected = seat >= 0 && seat < user.roomSize ? user.nextFromSeat[seat] : -1;
+        Fail(user, "a line out of order or from another room: line " +
+                       std::to_string(stamp.number) + " of u" + std::to_string(stamp.sender) +
+                       ", expected " + std::to_string(expected));
         return;
     }
-    ++user.nextFromSeat[seat];
+    // Lines missed count as heard, and each lets the next one go, so that the loop goes on.
+    lost += static_cast<std::uint64_t>(missed);
+    user.nextFromSeat[seat] = stamp.number + 1;
     latencies.push_back(static_cast<std::uint32_t>((NowNanos() - stamp.sentAt) / 1000));
     ++deliveries;
-    if (++user.linesHeard == (user.roomSize - 1) * plan_.lines &&
-        ++heardAll == int(users_.size())) {
+    user.linesHeard += 1 + missed;
+    if (user.linesHeard == (user.roomSize - 1) * plan_.lines && ++heardAll == int(users_.size())) {
         talkCpuSeconds = ThreadCpuSeconds() - talkStartCpu_;
     }
     if (plan_.rate == 0 && (seat + 1) % user.roomSize == user.seat) {
-        SayNextLine(Member(user, seat));
+        for (int line = 0; line <= missed; ++line) {
+            SayNextLine(Member(user, seat));
+        }
     }
 }
 
@@ -489,6 +529,9 @@ void LoadWorker::ReconnectDue() {
 }
 
 void LoadWorker::StartSeating() {
+    if (plan_.roomsFirst) {
+        return;  // the rooms were made while logging on
+    }
     for (User& user : users_) {
         if (user.seat == 0) {
             user.state = User::State::kSeating;

@@ -32,6 +32,7 @@ class LoadWorker {
     std::atomic<int> heardAll{0};  // users that received every line they should
     std::atomic<std::uint64_t> deliveries{0};
     std::atomic<std::uint64_t> failures{0};
+    std::atomic<std::uint64_t> lost{0};     // lines that never came, when they are counted
     std::atomic<double> talkCpuSeconds{0};  // this thread's CPU from the first line to the last
     // While holding: users whose connection dropped, and those of them logged on again, with
     // the wall-clock time (Unix nanoseconds) of the first drop and of the last log-on again.
@@ -54,6 +55,7 @@ class LoadWorker {
     void Handle(User& user, std::string_view message);
     void OnSeated(User& user);
     void JoinWhenReady(User& user);
+    void OnLoggedOn(User& user, std::string_view message);
     void OnLine(User& user, std::string_view text);
     void SayNextLine(User& user);
     void Queue(User& user, const std::string& bytes);
@@ -74,7 +76,7 @@ class LoadWorker {
     const std::atomic<LoadStage>& stage_;
     int epoll_ = -1;
     std::vector<User> users_;
-    std::size_t nextToConnect_ = 0;
+    std::deque<User*> toConnect_;  // users yet to log on for the first time, in turn
     int inFlight_ = 0;
     double talkStartCpu_ = 0;
     std::vector<User*> queuedTo_;

@@ -39,6 +39,18 @@ class TovrinDialect : public ChatDialect {
     }
     std::string Pong(std::string_view) const override { return {}; }
 
+    // One pass over the room list's fields.
+    bool Lists(std::string_view loggedOn, std::string_view room) const override {
+        for (auto at = loggedOn.find(kFieldSeparator); at != std::string_view::npos;) {
+            loggedOn.remove_prefix(at + kFieldSeparator.size());
+            at = loggedOn.find(kFieldSeparator);
+            if (loggedOn.substr(0, at) == room) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     ChatEvent Interpret(std::string_view message, std::string_view) const override {
         using Kind = ChatEvent::Kind;
         const std::string_view code = PartOf(message, 0);
@@ -46,7 +58,7 @@ class TovrinDialect : public ChatDialect {
             return {Kind::kLine, message.substr(PartOf(message, 2).data() - message.data())};
         }
         if (code == codes::kRoomList) {
-            return {Kind::kLoggedOn, {}};
+            return {Kind::kLoggedOn, message};
         }
         if (code == codes::kRoomJoined) {
             return {Kind::kSeated, {}};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -93,3 +94,37 @@ TEST(NatsBusFailures, InAClusterANodeMovesToAnotherServerWhenItsOwnDies) {
 }
 
 }  // namespace
+
+// JetStream needs two of its three servers: without them claims are refused (in bounded time)
+// while messages go on, and once a server is back the registries work again.
+TEST(NatsBusFailures, WithoutAStoreQuorumClaimsAreRefusedButMessagesFlow) {
+    NatsServers servers;
+    ASSERT_TRUE(servers.Start(3));
+    auto urls = servers.Urls();
+    std::rotate(urls.begin(), urls.begin() + 2, urls.end());
+    RecordingBus a(urls, "a");
+    RecordingBus b(urls, "b");
+    ASSERT_TRUE(Eventually([&] { return a.SawUp(b.self()); }));
+    servers.Kill(0);
+    servers.Kill(1);
+    const auto started = Clock::now();
+    EXPECT_FALSE(a.Claim(Registry::kRooms, "lonely", "Lonely").first);
+    std::printf("a claim without a quorum was refused after %.0f ms\n", MillisecondsSince(started));
+    a.Do([to = b.self()](NatsBus& bus) { bus.Send(to, "still talking"); });
+    EXPECT_TRUE(Eventually([&] { return b.record().messages.size() == 1; }));
+    EXPECT_TRUE(StillLive(a));
+
+    ASSERT_TRUE(servers.Restart(0));
+    const auto backAt = Clock::now();
+    EXPECT_TRUE(
+        Eventually([&] { return a.Claim(Registry::kRooms, "lonely", "Lonely").first; }, 30s));
+    std::printf("claims work again %.0f ms after a second server came back\n",
+                MillisecondsSince(backAt));
+    EXPECT_TRUE(Eventually(
+        [&] {
+            const auto change = b.LastChange(Registry::kRooms, "lonely");
+            return change && change->entry && change->entry->node == a.self();
+        },
+        30s));
+    std::printf("and the other node heard of it %.0f ms after\n", MillisecondsSince(backAt));
+}

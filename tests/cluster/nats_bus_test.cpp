@@ -155,20 +155,39 @@ TEST_F(NatsBusTest, ANodeThatLeavesIsDownAtOnceAndItsEntriesAreCleared) {
     EXPECT_TRUE(Eventually([&] { return a.Claim(Registry::kOnline, "bob", "Bob").first; }));
 }
 
+// The survivors share the clearing of a crashed node's keys; each key ends up cleared.
 TEST_F(NatsBusTest, ACrashedNodeIsDownWithinFiveSecondsAndItsEntriesAreCleared) {
     RecordingBus a(servers_.Urls(), "a");
-    BusNodeProcess crashing({Joined(servers_.Urls()), "c", "tovrin", "carol", "Carol"});
-    ASSERT_EQ(crashing.AwaitLine("claimed "), "carol");
+    RecordingBus b(servers_.Urls(), "b");
+    std::vector<std::string> arguments = {Joined(servers_.Urls()), "c", "tovrin"};
+    constexpr int kKeys = 12;
+    for (int i = 0; i < kKeys; ++i) {
+        arguments.insert(arguments.end(), {"user" + std::to_string(i), "User"});
+    }
+    BusNodeProcess crashing(arguments);
     ASSERT_TRUE(Eventually([&] {
-        const auto change = a.LastChange(Registry::kOnline, "carol");
+        const auto change = a.LastChange(Registry::kOnline, "user" + std::to_string(kKeys - 1));
         return change && change->entry && change->entry->node.id == "c";
     }));
-    const NodeRef c = a.LastChange(Registry::kOnline, "carol")->entry->node;
+    const NodeRef c = a.LastChange(Registry::kOnline, "user0")->entry->node;
     crashing.Kill();
     const auto killedAt = Clock::now();
-    EXPECT_TRUE(Eventually([&] { return a.SawDown(c); }, 5s));
+    EXPECT_TRUE(Eventually([&] { return a.SawDown(c) && b.SawDown(c); }, 5s));
     std::printf("from kill -9 to nodeDown: %.0f ms\n", MillisecondsSince(killedAt));
-    EXPECT_TRUE(Eventually([&] { return a.Claim(Registry::kOnline, "carol", "Carol").first; }));
+    NatsConnection raw(servers_.Urls(), {[] {}, [] {}});
+    RegistryBucket online(raw.JetStream(), "tovrin_online", 1);
+    for (int i = 0; i < kKeys; ++i) {
+        const std::string key = EncodeRegistryKey("user" + std::to_string(i));
+        EXPECT_TRUE(Eventually([&] {
+            kvEntry* entry = nullptr;
+            if (kvStore_Get(&entry, online.store(), key.c_str()) != NATS_OK) {
+                return false;
+            }
+            const bool cleared = kvEntry_ValueLen(entry) == 0;
+            kvEntry_Destroy(entry);
+            return cleared;
+        })) << i;
+    }
 }
 
 TEST_F(NatsBusTest, EntriesLeftByAnEarlierRunAreClearedAndNotTold) {
@@ -241,3 +260,11 @@ TEST_F(NatsBusTest, MalformedOrStrayInputFromTheBusIsDropped) {
 }
 
 }  // namespace
+
+TEST(NatsBusStart, ThrowsWhenNoServerCanBeReached) {
+    NatsServers gone;
+    ASSERT_TRUE(gone.Start(1));
+    const auto urls = gone.Urls();
+    gone.Stop();
+    EXPECT_THROW(RecordingBus(urls, "a"), std::runtime_error);
+}

@@ -52,6 +52,14 @@ TEST_F(RegistryMirrorTest, AnOverwriteIsToldAsTheNewEntryAndAClearOnlyWhenSometh
     EXPECT_TRUE(Write("k", std::nullopt, 4).reports.empty());
 }
 
+// After a reconnect the watchers read the buckets anew.
+TEST_F(RegistryMirrorTest, ARevisionSeenAlreadyChangesNothing) {
+    Write("k", kLive.ref, 5);
+    EXPECT_TRUE(Write("k", kLive.ref, 5).reports.empty());
+    EXPECT_TRUE(Write("k", kSelf.ref, 4).reports.empty());
+    EXPECT_EQ(Write("k", kSelf.ref, 6).reports.size(), 1u);
+}
+
 TEST_F(RegistryMirrorTest, AnEntryOfANodeNotHeardYetWaitsForItsFirstBeat) {
     const auto held = Write("k", kUnheard, 1);
     EXPECT_TRUE(held.reports.empty());

@@ -140,6 +140,7 @@ void InProcessBus::Release(Registry registry, const std::string& key) {
 }
 
 void InProcessBus::Send(const NodeRef& to, std::string payload) {
+    hub_.largestPayload_ = std::max(hub_.largestPayload_, payload.size());
     InProcessBus* receiver = hub_.Live(to.id);
     if (live_ && receiver && receiver->node_.ref == to) {
         asio::post(hub_.loop_, [receiver, from = node_.ref, payload = std::move(payload)] {

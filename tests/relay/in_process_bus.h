@@ -24,6 +24,8 @@ class InProcessHub {
     void CutOff(const std::string& id);
     // Hands a payload to a node as if another node had sent it.
     void Inject(const std::string& from, const std::string& to, std::string payload);
+    // The largest payload a node has sent so far (NATS takes at most 1 MiB).
+    std::size_t largestPayload() const { return largestPayload_; }
 
   private:
     friend class InProcessBus;
@@ -40,6 +42,7 @@ class InProcessHub {
     std::vector<InProcessBus*> nodes_;
     std::map<std::pair<Registry, std::string>, RegistryEntry> entries_;
     std::uint64_t revision_ = 0;
+    std::size_t largestPayload_ = 0;
 };
 
 class InProcessBus : public NodeBus {

@@ -62,6 +62,20 @@ TEST_F(ServiceNodesTest, ARoomHomedAtOneNodeServesMembersOfOthers) {
     EXPECT_TRUE(erin.Got("001", "001#@&#den"));
 }
 
+TEST_F(ServiceNodesTest, ABurstOfLongLinesTravelsWholeInPayloadsTheBusTakes) {
+    auto& ann = nodes.LogOn("a", "ann");
+    auto& bob = nodes.LogOn("b", "bob");
+    ann.Type("3#@&#lobby");
+    ASSERT_TRUE(nodes.RunUntil([&] { return bob.Got("109"); }));
+    Seat(ann, bob, "bob");
+    constexpr int kLines = 600;
+    for (int i = 0; i < kLines; ++i) {
+        ann.Type("18#@&#" + std::to_string(i) + std::string(4000, 'x'));
+    }
+    ASSERT_TRUE(nodes.RunUntil([&] { return bob.Count("113") == kLines; }));
+    EXPECT_LE(nodes.hub().largestPayload(), 1024u * 1024u);
+}
+
 TEST_F(ServiceNodesTest, TwoNodesCreatingOneNameAtOnceGiveItToOne) {
     auto& ann = nodes.LogOn("a", "ann");
     auto& bob = nodes.LogOn("b", "bob");
