@@ -61,10 +61,16 @@ std::optional<std::uint64_t> RegistryBucket::TakeFree(
         }
         return std::nullopt;
     }
-    const bool isFree = free(std::string_view(static_cast<const char*>(kvEntry_Value(entry)),
-                                              static_cast<std::size_t>(kvEntry_ValueLen(entry))));
+    const std::string_view held(static_cast<const char*>(kvEntry_Value(entry)),
+                                static_cast<std::size_t>(kvEntry_ValueLen(entry)));
+    const bool isFree = free(held);
+    // A claim whose answer was lost (a time-out) may have been written all the same.
+    const bool ownAlready = held == value;
     const std::uint64_t last = kvEntry_Revision(entry);
     kvEntry_Destroy(entry);
+    if (ownAlready) {
+        return last;
+    }
     std::uint64_t revision = 0;
     if (isFree && kvStore_Update(&revision, store_, key.c_str(), value.data(),
                                  static_cast<int>(value.size()), last) == NATS_OK) {
@@ -77,10 +83,27 @@ std::optional<std::uint64_t> RegistryBucket::Put(const std::string& key, std::st
     std::uint64_t revision = 0;
     const natsStatus status =
         kvStore_Put(&revision, store_, key.c_str(), value.data(), static_cast<int>(value.size()));
-    if (status != NATS_OK) {
-        LogFailure("a write", name_, status);
+    if (status == NATS_OK) {
+        return revision;
+    }
+    LogFailure("a write", name_, status);
+    return WrittenAlready(key, value);
+}
+
+// A write whose answer was lost (a time-out) may have been made all the same.
+std::optional<std::uint64_t> RegistryBucket::WrittenAlready(const std::string& key,
+                                                            std::string_view value) {
+    kvEntry* entry = nullptr;
+    if (kvStore_Get(&entry, store_, key.c_str()) != NATS_OK) {
         return std::nullopt;
     }
+    const std::string_view held(static_cast<const char*>(kvEntry_Value(entry)),
+                                static_cast<std::size_t>(kvEntry_ValueLen(entry)));
+    std::optional<std::uint64_t> revision;
+    if (held == value) {
+        revision = kvEntry_Revision(entry);
+    }
+    kvEntry_Destroy(entry);
     return revision;
 }
 

@@ -22,11 +22,13 @@ class RegistryBucket {
     RegistryBucket& operator=(const RegistryBucket&) = delete;
 
     // Writes the value when the key is missing or what it holds is free (free(held value)):
-    // its revision then, none when the key is held (or the store could not be reached: that
-    // is logged).
+    // its revision then, or that of the same value found there already (an earlier claim
+    // whose answer was lost); none when the key is held by another (or the store could not be
+    // reached: that is logged).
     std::optional<std::uint64_t> Claim(const std::string& key, std::string_view value,
                                        const std::function<bool(std::string_view)>& free);
-    // Writes the value whoever holds the key; none when the store could not be reached.
+    // Writes the value whoever holds the key: its revision, or none when the store could not
+    // be reached and the key does not hold the value.
     std::optional<std::uint64_t> Put(const std::string& key, std::string_view value);
     // Clears the key if the revision given is still its last write.
     void ClearIf(const std::string& key, std::uint64_t revision);
@@ -39,6 +41,7 @@ class RegistryBucket {
     const std::string& name() const { return name_; }
 
   private:
+    std::optional<std::uint64_t> WrittenAlready(const std::string& key, std::string_view value);
     std::optional<std::uint64_t> TakeFree(const std::string& key, std::string_view value,
                                           const std::function<bool(std::string_view)>& free);
 
