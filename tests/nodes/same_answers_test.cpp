@@ -1,5 +1,6 @@
 // The chat as one node serves it, with its users on one node of the service or spread over
 // all three: each scenario expects the same answers either way.
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -81,6 +82,33 @@ TEST_P(SameAnswersTest, ARoomIsAnnouncedAdmitsWithTheOwnersYesCarriesLinesToMemb
     bob->Send("18#@&#anyone?");
     EXPECT_EQ(Quiet(*bob), Messages{});
     EXPECT_EQ(Quiet(*carol), Messages{});
+}
+
+TEST_P(SameAnswersTest, AJoinerRefusedOrLeftUnansweredByTheOwnerIsRejected) {
+    auto ann = LogOn(kAnn);
+    auto bob = LogOn(kBob);
+    auto carol = LogOn(kCarol);
+    ann->Send("3#@&#Lobby");
+    ASSERT_EQ(bob->NextWithCode("109"), "109#@&#Lobby");
+    ASSERT_EQ(carol->NextWithCode("109"), "109#@&#Lobby");
+    ann->Drain();
+
+    bob->Send("2#@&#Lobby");
+    ASSERT_EQ(ann->Next(), "111#@&#bob");
+    ann->Send("16#@&#NO#@&#BOB");
+    EXPECT_EQ(bob->Next(), "112");
+    bob->Send("18#@&#let me in");
+    EXPECT_EQ(Quiet(*bob), Messages{});
+    EXPECT_EQ(Quiet(*ann), Messages{});
+
+    // Across nodes the refusal comes from the room's home and the close from the registry, in
+    // either order; the client takes both orders alike.
+    carol->Send("2#@&#Lobby");
+    ASSERT_EQ(ann->Next(), "111#@&#carol");
+    ann->Send("3#@&#Den");
+    Messages heard = Quiet(*carol);
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (Messages{"109#@&#Den", "112", "116#@&#Lobby"}));
 }
 
 TEST_P(SameAnswersTest, TwoCreatingOneNameAtOnceGiveItToOneAndTellTheOtherItIsTaken) {

@@ -164,7 +164,8 @@ TEST_F(ServiceNodesTest, AKilledNodesUsersAndRoomsLeaveTheOthers) {
     ann.Type("10#@&#bob");
     ann.Type("3#@&#lobby");
     erin.Type("3#@&#den");
-    ASSERT_TRUE(nodes.RunUntil([&] { return frank.Got("109", "109#@&#den") && bob.Got("109"); }));
+    ASSERT_TRUE(nodes.RunUntil(
+        [&] { return frank.Got("109", "109#@&#den") && bob.Got("109", "109#@&#lobby"); }));
     Seat(ann, bob, "bob");
     frank.Type("2#@&#den");
     ASSERT_TRUE(nodes.RunUntil([&] { return erin.Got("111"); }));
