@@ -284,6 +284,9 @@ void ClusterRelay::Closed(const ChatRoom& room) {
     }
     roomOrder_.erase(revision->second);
     localRoomRevisions_.erase(revision);
+    // The refusals of the room's waiting joiners go out before the room's end is written, so
+    // that their nodes tell them in that order, as one node does.
+    outbox_->Flush();
     bus_->Release(Registry::kRooms, key);
 }
 

@@ -17,7 +17,10 @@ NodeOutbox::Pending& NodeOutbox::For(const NodeRef& to) {
     }
     if (!flushQueued_) {
         flushQueued_ = true;
-        asio::post(loop_, [this] { Flush(); });
+        asio::post(loop_, [this] {
+            flushQueued_ = false;
+            Flush();
+        });
     }
     return pending;
 }
@@ -72,7 +75,6 @@ void NodeOutbox::Forget(const NodeRef& node) {
 }
 
 void NodeOutbox::Flush() {
-    flushQueued_ = false;
     for (auto& [id, pending] : pending_) {
         CloseDeliveries(pending);
         if (!pending.writer.empty()) {

@@ -22,6 +22,8 @@ class NodeOutbox {
     void Deliver(const NodeRef& to, std::string_view clientRef, const SharedMessage& message);
     // Drops what waits for a node that has gone.
     void Forget(const NodeRef& node);
+    // Sends what waits now, before something that goes another way (a registry write).
+    void Flush();
 
   private:
     struct Pending {
@@ -34,7 +36,6 @@ class NodeOutbox {
     Pending& For(const NodeRef& to);
     static void CloseDeliveries(Pending& pending);
     void SendIfLarge(Pending& pending);
-    void Flush();
 
     asio::io_context& loop_;
     NodeBus& bus_;
