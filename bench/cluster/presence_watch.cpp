@@ -25,6 +25,7 @@
 #include "load_plan.h"
 #include "protocol/client_messages.h"
 #include "protocol/message_codes.h"
+#include "protocol/server_message.h"
 
 namespace {
 
@@ -78,17 +79,6 @@ std::optional<WatchPlan> ReadWatchPlan(int argc, char** argv) {
     return plan;
 }
 
-std::string_view Field(std::string_view message, int n) {
-    for (; n > 0; --n) {
-        const auto separator = message.find(kFieldSeparator);
-        if (separator == std::string_view::npos) {
-            return {};
-        }
-        message.remove_prefix(separator + kFieldSeparator.size());
-    }
-    return message.substr(0, message.find(kFieldSeparator));
-}
-
 class Watcher {
   public:
     Watcher(std::string name, std::vector<std::string> buddies)
@@ -127,8 +117,9 @@ class Watcher {
         for (std::size_t end; (end = input_.find('\0')) != std::string::npos;) {
             const std::string message = input_.substr(0, end);
             input_.erase(0, end + 1);
-            const std::string_view code = Field(message, 0);
-            const std::string buddy(Field(message, 1));
+            const ServerMessage parsed = ServerMessage::FromText(message);
+            const std::string& code = parsed.code();
+            const std::string& buddy = parsed.field(1);
             if (code == codes::kBuddyOffline) {
                 offlineAt.try_emplace(buddy, UnixNanos());
             } else if (code == codes::kBuddyOnline) {
@@ -157,10 +148,11 @@ class Watcher {
             if (end != std::string::npos) {
                 const std::string message = input_.substr(0, end);
                 input_.erase(0, end + 1);
-                if (Field(message, 0) == codes::kLogOnFailed) {
+                const ServerMessage parsed = ServerMessage::FromText(message);
+                if (parsed.code() == codes::kLogOnFailed) {
                     return false;
                 }
-                if (Field(message, 0) == wanted) {
+                if (parsed.code() == wanted) {
                     CountOnline(message);
                     return true;
                 }

@@ -66,3 +66,19 @@ inline Tint TintOf(const QImage& picture) {
 inline Tint TintOf(const CCamWnd* window) {
     return window && !window->frame().isNull() ? TintOf(window->frame()) : Tint::None;
 }
+
+// ann's grid shows her red picture as her own and bob's blue one in its one other cell, and
+// bob's the other way round.
+inline void ExpectEachSeesItsOwnAndTheOthersCamera(OvaloClient& ann, OvaloClient& bob) {
+    struct View {
+        OvaloClient& client;
+        Tint own;
+        Tint other;
+    };
+    for (const View& view : {View{ann, Tint::Red, Tint::Blue}, View{bob, Tint::Blue, Tint::Red}}) {
+        CamRegistry& cams = view.client.cams();
+        EXPECT_TRUE(Becomes([&] { return TintOf(cams.ownCamWindow()); }, view.own));
+        ASSERT_TRUE(Becomes([&] { return cams.camCount(); }, 1));
+        EXPECT_TRUE(Becomes([&] { return TintOf(cams.camWindows().at(0)); }, view.other));
+    }
+}

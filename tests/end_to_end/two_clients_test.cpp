@@ -127,18 +127,9 @@ TEST_F(EndToEndTest, JoinRefusedByTheOwnerKeepsTheJoinerOut) {
 
 TEST_F(EndToEndTest, EachGridShowsTheOtherMembersCameraInCellOneAndItsOwnInCellZero) {
     ASSERT_NO_FATAL_FAILURE(BobJoinsTheLobby());
-    struct View {
-        OvaloClient& client;
-        Tint own;
-        Tint other;
-    };
-    for (const View& view :
-         {View{*ann, Tint::Red, Tint::Blue}, View{*bob, Tint::Blue, Tint::Red}}) {
-        CamRegistry& cams = view.client.cams();
-        EXPECT_TRUE(Becomes([&] { return TintOf(cams.ownCamWindow()); }, view.own));
-        ASSERT_TRUE(Becomes([&] { return cams.camCount(); }, 1));
-        EXPECT_TRUE(Becomes([&] { return TintOf(cams.camWindows().at(0)); }, view.other));
-        EXPECT_EQ(view.client.encoderStatus(), "Encoding Status : Running");
+    ASSERT_NO_FATAL_FAILURE(ExpectEachSeesItsOwnAndTheOthersCamera(*ann, *bob));
+    for (const OvaloClient* client : {ann.get(), bob.get()}) {
+        EXPECT_EQ(client->encoderStatus(), "Encoding Status : Running");
     }
     EXPECT_EQ(ann->boxes.texts(), QStringList{kJoinQuestion});
     EXPECT_TRUE(bob->boxes.boxes.empty());

@@ -55,18 +55,7 @@ TEST_F(TwoNodesTest, ClientsAtTwoNodesTalkInOneRoomAndSeeEachOthersCamera) {
     EXPECT_TRUE(Becomes([&] { return ann->history(); }, both));
     EXPECT_TRUE(Becomes([&] { return bob->history(); }, both));
 
-    struct View {
-        OvaloClient& client;
-        Tint own;
-        Tint other;
-    };
-    for (const View& view :
-         {View{*ann, Tint::Red, Tint::Blue}, View{*bob, Tint::Blue, Tint::Red}}) {
-        CamRegistry& cams = view.client.cams();
-        EXPECT_TRUE(Becomes([&] { return TintOf(cams.ownCamWindow()); }, view.own));
-        ASSERT_TRUE(Becomes([&] { return cams.camCount(); }, 1));
-        EXPECT_TRUE(Becomes([&] { return TintOf(cams.camWindows().at(0)); }, view.other));
-    }
+    ExpectEachSeesItsOwnAndTheOthersCamera(*ann, *bob);
 }
 
 }  // namespace
