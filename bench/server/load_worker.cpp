@@ -358,9 +358,10 @@ void LoadWorker::OnSeated(User& user) {
     }
 }
 
+// One server knows a room as soon as it is made; a node of several, once it announced it.
 void LoadWorker::JoinWhenReady(User& user) {
-    if (user.state == User::State::kLoggedOn && user.ownerSeated &&
-        (user.roomAnnounced || !dialect_.announcesRooms())) {
+    const bool known = user.roomAnnounced || !dialect_.announcesRooms() || plan_.hosts.size() <= 1;
+    if (user.state == User::State::kLoggedOn && user.ownerSeated && known) {
         user.state = User::State::kSeating;
         Queue(user, dialect_.JoinRoom(user.room));
     }
