@@ -179,6 +179,10 @@ void ClusterRelay::JoinBuddysRoom(ClientId id, std::string_view buddy, const std
 }
 
 void ClusterRelay::Say(ClientId id, std::string_view text) {
+    if (!bus_) {
+        rooms_.Say(id, text);
+        return;
+    }
     const ChatSession& session = *sessions_.Find(id);
     if (session.room || !session.remoteHome) {
         rooms_.Say(id, text);
