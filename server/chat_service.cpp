@@ -7,6 +7,10 @@
 
 namespace {
 // The text after the code: a room line typed with the separator in it is kept whole.
+std::string_view CodeOf(std::string_view message) {
+    return message.substr(0, message.find(kFieldSeparator));
+}
+
 std::string_view TextAfterCode(std::string_view message) {
     const auto separator = message.find(kFieldSeparator);
     return separator == std::string_view::npos ? std::string_view()
@@ -43,9 +47,8 @@ ClientId ChatService::Connect(ClientLink& link) {
 }
 
 void ChatService::Handle(ClientId id, std::string_view text) {
-    const ServerMessage message = ServerMessage::FromText(text);
     const ChatSession* session = sessions_.Find(id);
-    if (message.empty() || !session) {
+    if (text.empty() || !session) {
         return;
     }
     // A node that may no longer count as live serves nobody: the user goes to another node.
@@ -53,8 +56,14 @@ void ChatService::Handle(ClientId id, std::string_view text) {
         session->link->Close();
         return;
     }
+    // Room lines, by far the most messages, are taken as they are, without splitting.
+    if (session->loggedOn && EqualsIgnoringCase(CodeOf(text), codes::kRoomText)) {
+        relay_.Say(id, TextAfterCode(text));
+        return;
+    }
+    const ServerMessage message = ServerMessage::FromText(text);
     if (session->loggedOn) {
-        HandleLoggedOn(id, message, text);
+        HandleLoggedOn(id, message);
     } else {
         HandleBeforeLogOn(id, message);
     }
@@ -69,7 +78,7 @@ void ChatService::HandleBeforeLogOn(ClientId id, const ServerMessage& message) {
     }
 }
 
-void ChatService::HandleLoggedOn(ClientId id, const ServerMessage& message, std::string_view text) {
+void ChatService::HandleLoggedOn(ClientId id, const ServerMessage& message) {
     const std::string& code = message.code();
     const std::string& first = message.field(1);
     if (EqualsIgnoringCase(code, codes::kJoinRoom)) {
@@ -80,8 +89,6 @@ void ChatService::HandleLoggedOn(ClientId id, const ServerMessage& message, std:
         rooms_.Answer(id, first, message.field(2));
     } else if (EqualsIgnoringCase(code, codes::kJoinBuddy)) {
         relay_.JoinBuddy(id, first);
-    } else if (EqualsIgnoringCase(code, codes::kRoomText)) {
-        relay_.Say(id, TextAfterCode(text));
     } else if (EqualsIgnoringCase(code, codes::kBuddyList)) {
         presence_.SetBuddies(id, FieldsOf(message));
     } else if (EqualsIgnoringCase(code, codes::kAddBuddy)) {

@@ -40,6 +40,8 @@ class ChatService {
     void CloseAll();
     // Messages to every logged-on client go through the broadcast.
     void BroadcastThrough(Broadcast& broadcast) { sessions_.BroadcastThrough(broadcast); }
+    // And messages to a room through the room fan-out, for the members that can take it so.
+    void FanOutRoomsThrough(RoomFanOut& fanOut) { rooms_.FanOutThrough(fanOut); }
 
     // What the service holds, for checks from outside.
     const SessionTable& sessions() const { return sessions_; }
@@ -47,7 +49,7 @@ class ChatService {
 
   private:
     void HandleBeforeLogOn(ClientId id, const ServerMessage& message);
-    void HandleLoggedOn(ClientId id, const ServerMessage& message, std::string_view text);
+    void HandleLoggedOn(ClientId id, const ServerMessage& message);
     void BeginSession(ClientId id, const Account& account, std::vector<std::string> buddies);
     void SendGreeting(ClientId id);
     void EndSession(ClientId id);

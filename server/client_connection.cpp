@@ -63,6 +63,19 @@ void ClientConnection::Send(const SharedMessage& message) {
     channel_.Output(socket_, message);
 }
 
+// A closing connection stays seated; its loop gives it no further messages, as Send does.
+bool ClientConnection::EnterFanOut(RoomId room) {
+    if (done_) {
+        return false;
+    }
+    loops_.Seat(loop_, socket_, room);
+    return true;
+}
+
+void ClientConnection::LeaveFanOut(RoomId room) {
+    loops_.Unseat(loop_, socket_, room);
+}
+
 void ClientConnection::Close() {
     if (closing_ || done_) {
         return;

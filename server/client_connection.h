@@ -38,6 +38,8 @@ class ClientConnection : public ClientLink, public std::enable_shared_from_this<
     void ResumeInput() override;
     void LoggedOn() override;
     const std::string& peerAddress() const override { return peerAddress_; }
+    bool EnterFanOut(RoomId room) override;
+    void LeaveFanOut(RoomId room) override;
     bool loggedOn() const { return loggedOn_; }
     // Closes at once, without writing what is queued; no further message is handled.
     void Drop();

@@ -1,17 +1,41 @@
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "protocol/message_codes.h"
 
 // One message as it goes on the wire, its zero byte included: composed once and shared by the
 // output queue of every client it is sent to.
 using SharedMessage = std::shared_ptr<const std::string>;
 
+// A room's number, never reused while the server runs.
+using RoomId = std::uint64_t;
+
 inline SharedMessage FrameMessage(std::string_view message) {
     auto framed = std::make_shared<std::string>();
     framed->reserve(message.size() + 1);
     framed->append(message).push_back('\0');
+    return framed;
+}
+
+// The message of the code and fields, composed straight into its frame.
+inline SharedMessage FrameFields(std::string_view code,
+                                 std::initializer_list<std::string_view> fields) {
+    std::size_t size = code.size() + 1;
+    for (const std::string_view field : fields) {
+        size += kFieldSeparator.size() + field.size();
+    }
+    auto framed = std::make_shared<std::string>();
+    framed->reserve(size);
+    framed->append(code);
+    for (const std::string_view field : fields) {
+        framed->append(kFieldSeparator).append(field);
+    }
+    framed->push_back('\0');
     return framed;
 }
 
@@ -35,4 +59,9 @@ class ClientLink {
     virtual void LoggedOn() = 0;
     // The peer's address as this server sees it: the member address other clients get.
     virtual const std::string& peerAddress() const = 0;
+    // Seats the link among the members that hear the room through the room fan-out, when its
+    // connection can; false when the room sends to it one by one.
+    virtual bool EnterFanOut(RoomId /*room*/) { return false; }
+    // Leaves the room it entered by EnterFanOut.
+    virtual void LeaveFanOut(RoomId /*room*/) {}
 };

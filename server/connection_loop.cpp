@@ -54,7 +54,6 @@ void ConnectionLoop::Apply(const CommandBatch& batch) {
     for (const LoopCommand& command : batch.items) {
         RunForOutput(batch, command);
     }
-    WriteQueued();
 }
 
 void ConnectionLoop::RunForInput(const LoopCommand& command) {
@@ -80,6 +79,15 @@ void ConnectionLoop::RunForOutput(const CommandBatch& batch, const LoopCommand& 
             break;
         case LoopCommand::Kind::kOutputToLoggedOn:
             QueueToLoggedOn(batch.BytesOf(command));
+            break;
+        case LoopCommand::Kind::kOutputToRoom:
+            QueueToRoom(command.room, batch.BytesOf(command));
+            break;
+        case LoopCommand::Kind::kSeat:
+            Seat(*command.connection, command.room);
+            break;
+        case LoopCommand::Kind::kUnseat:
+            Unseat(*command.connection, command.room);
             break;
         case LoopCommand::Kind::kLoggedOn:
             LoggedOn(*command.connection);
@@ -130,6 +138,35 @@ void ConnectionLoop::QueueToLoggedOn(std::string_view message) {
         if (i < loggedOn_.size() && loggedOn_[i] == &connection) {
             ++i;
         }
+    }
+}
+
+void ConnectionLoop::QueueToRoom(RoomId room, std::string_view message) {
+    const auto seated = rooms_.find(room);
+    if (seated == rooms_.end()) {
+        return;
+    }
+    for (SocketConnection* connection : seated->second) {
+        if (!connection->closing) {
+            Queue(*connection, message);
+        }
+    }
+}
+
+void ConnectionLoop::Seat(SocketConnection& connection, RoomId room) {
+    std::vector<SocketConnection*>& seated = rooms_[room];
+    connection.roomSlot = seated.size();
+    seated.push_back(&connection);
+}
+
+void ConnectionLoop::Unseat(SocketConnection& connection, RoomId room) {
+    const auto found = rooms_.find(room);
+    std::vector<SocketConnection*>& seated = found->second;
+    seated.back()->roomSlot = connection.roomSlot;
+    seated[connection.roomSlot] = seated.back();
+    seated.pop_back();
+    if (seated.empty()) {
+        rooms_.erase(found);
     }
 }
 

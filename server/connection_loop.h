@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/client_link.h"
 #include "server/epoll_set.h"
 #include "server/loop_batches.h"
 #include "server/socket_connection.h"
@@ -30,8 +31,10 @@ class ConnectionLoop {
     ConnectionLoop(const ConnectionLoop&) = delete;
     ConnectionLoop& operator=(const ConnectionLoop&) = delete;
 
-    // Runs the batch's commands, then writes what they queued.
+    // Runs the batch's commands; what they queue waits for WriteQueued.
     void Apply(const CommandBatch& batch);
+    // Writes what the batches applied since the last call queued, one write per connection.
+    void WriteQueued();
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -48,12 +51,14 @@ class ConnectionLoop {
     void Read(SocketConnection& connection);
     void Queue(SocketConnection& connection, std::string_view message);
     void QueueToLoggedOn(std::string_view message);
+    void QueueToRoom(RoomId room, std::string_view message);
+    void Seat(SocketConnection& connection, RoomId room);
+    void Unseat(SocketConnection& connection, RoomId room);
     void LoggedOn(SocketConnection& connection);
     void Forget(SocketConnection& connection);
     void Close(SocketConnection& connection);
 
     void OnWritable(SocketConnection& connection);
-    void WriteQueued();
     void Write(SocketConnection& connection);
     void ShutDownAfterOutput(SocketConnection& connection);
     void AwaitLingeringDeadline();
@@ -71,6 +76,8 @@ class ConnectionLoop {
     std::deque<Lingering> lingering_;
     asio::steady_timer closeTimer_;
     std::vector<SocketConnection*> loggedOn_;
+    // The connections seated in each room that has some here, in no particular order.
+    std::unordered_map<RoomId, std::vector<SocketConnection*>> rooms_;
     std::vector<SocketConnection*> queuedTo_;  // connections given output by the current batch
     std::size_t queuedBytes_ = 0;              // since the queued output was last written
     SocketConnection* reading_ = nullptr;      // while Read runs

@@ -1,5 +1,6 @@
 #include "server/connection_loops.h"
 
+#include <algorithm>
 #include <asio/executor_work_guard.hpp>
 #include <optional>
 #include <span>
@@ -19,6 +20,7 @@ struct ConnectionLoops::Lane {
               /*handsEventsBeforeWriting=*/false)),
           channel(stateLoop, [this](CommandBatch& batch) {
               loop->Apply(batch);
+              loop->WriteQueued();
               batch.clear();
           }) {}
 
@@ -39,6 +41,7 @@ struct ConnectionLoops::Lane {
                                                                     batches) {
                                                                    loop->Apply(batch);
                                                                }
+                                                               loop->WriteQueued();
                                                            })),
           loop(std::make_unique<ConnectionLoop>(
               *ownLoop, [this](EventBatch& batch) { events->Put(batch); },
@@ -99,6 +102,35 @@ void ConnectionLoops::Read(std::size_t loop, SocketConnection* socket) {
 void ConnectionLoops::ToAllLoggedOn(const SharedMessage& message) {
     for (const auto& lane : lanes_) {
         lane->channel.OutputToLoggedOn(message);
+    }
+}
+
+void ConnectionLoops::Seat(std::size_t loop, SocketConnection* socket, RoomId room) {
+    auto& seated = seatedPerLoop_[room];
+    seated.resize(lanes_.size());
+    ++seated[loop];
+    lanes_[loop]->channel.Seat(socket, room);
+}
+
+void ConnectionLoops::Unseat(std::size_t loop, SocketConnection* socket, RoomId room) {
+    const auto found = seatedPerLoop_.find(room);
+    auto& seated = found->second;
+    --seated[loop];
+    if (std::all_of(seated.begin(), seated.end(), [](std::uint32_t count) { return count == 0; })) {
+        seatedPerLoop_.erase(found);
+    }
+    lanes_[loop]->channel.Unseat(socket, room);
+}
+
+void ConnectionLoops::ToRoom(RoomId room, const SharedMessage& message) {
+    const auto found = seatedPerLoop_.find(room);
+    if (found == seatedPerLoop_.end()) {
+        return;
+    }
+    for (std::size_t loop = 0; loop < lanes_.size(); ++loop) {
+        if (found->second[loop] > 0) {
+            lanes_[loop]->channel.OutputToRoom(room, message);
+        }
     }
 }
 

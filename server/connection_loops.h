@@ -3,12 +3,14 @@
 #include <asio/io_context.hpp>
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "server/broadcast.h"
 #include "server/epoll_set.h"
 #include "server/input_order.h"
 #include "server/loop_channel.h"
+#include "server/room_fan_out.h"
 
 class ClientConnection;
 
@@ -18,7 +20,7 @@ class ClientConnection;
 // many loops read them. With one thread, the one loop runs on the chat state's event loop and
 // the hand-offs are calls. With more, each loop has a thread and an event loop of its own
 // beside the chat state's, and the batches of each turn go through a mailbox each way.
-class ConnectionLoops : public Broadcast {
+class ConnectionLoops : public Broadcast, public RoomFanOut {
   public:
     ConnectionLoops(asio::io_context& stateLoop, std::size_t threads);
     // Stops the loops' threads; the connections still open are closed.
@@ -37,6 +39,12 @@ class ConnectionLoops : public Broadcast {
     // Every loop queues the message once for each of its logged-on connections.
     void ToAllLoggedOn(const SharedMessage& message) override;
 
+    // The connection's loop seats it in the room, or no longer.
+    void Seat(std::size_t loop, SocketConnection* socket, RoomId room);
+    void Unseat(std::size_t loop, SocketConnection* socket, RoomId room);
+    // Each loop that has connections seated in the room queues the message for them.
+    void ToRoom(RoomId room, const SharedMessage& message) override;
+
     // The threads of their own, or 0 when the loop runs on the chat state's.
     std::size_t threadCount() const;
 
@@ -45,6 +53,8 @@ class ConnectionLoops : public Broadcast {
 
     InputOrder order_;
     std::vector<std::unique_ptr<Lane>> lanes_;
+    // For each room with seated connections, how many each loop has.
+    std::unordered_map<RoomId, std::vector<std::uint32_t>> seatedPerLoop_;
     EpollSet input_;
     std::size_t next_ = 0;
 };

@@ -16,6 +16,9 @@ struct LoopCommand {
         kRead,              // read what the socket holds: its messages, then kReadDone
         kOutput,            // queue the message at offset/length of the batch's bytes
         kOutputToLoggedOn,  // the same, for every logged-on connection (connection unused)
+        kOutputToRoom,      // the same, for every connection seated in the room (unused)
+        kSeat,              // the connection sits in the room from now on
+        kUnseat,            // and no longer
         kLoggedOn,          // the longer message limit holds from now on
         kClose,             // close once the queued output is written
         kDrop,              // close at once, without writing what is queued
@@ -25,6 +28,7 @@ struct LoopCommand {
     std::uint32_t length = 0;
     SocketConnection* connection;
     std::uint32_t offset = 0;
+    std::uint64_t room = 0;
 };
 
 // What a connection loop tells the chat state.

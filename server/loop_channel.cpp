@@ -10,22 +10,45 @@ constexpr std::size_t kMaxBatchBytes = 4 * 1024 * 1024;
 }  // namespace
 
 void LoopChannel::Output(SocketConnection* connection, const SharedMessage& message) {
-    MakeRoom();
-    if (message != lastMessage_) {
-        lastOffset_ = static_cast<std::uint32_t>(batch_.bytes.size());
-        batch_.bytes.append(*message);
-        lastMessage_ = message;
-    }
-    batch_.items.push_back(
-        {.kind = connection ? LoopCommand::Kind::kOutput : LoopCommand::Kind::kOutputToLoggedOn,
-         .length = static_cast<std::uint32_t>(message->size()),
-         .connection = connection,
-         .offset = lastOffset_});
+    AddOutput(LoopCommand::Kind::kOutput, connection, 0, message);
 }
 
-void LoopChannel::Add(LoopCommand::Kind kind, SocketConnection* connection) {
+void LoopChannel::OutputToLoggedOn(const SharedMessage& message) {
+    AddOutput(LoopCommand::Kind::kOutputToLoggedOn, nullptr, 0, message);
+}
+
+void LoopChannel::OutputToRoom(RoomId room, const SharedMessage& message) {
+    AddOutput(LoopCommand::Kind::kOutputToRoom, nullptr, room, message);
+}
+
+void LoopChannel::Seat(SocketConnection* connection, RoomId room) {
+    Add(LoopCommand::Kind::kSeat, connection, room);
+}
+
+void LoopChannel::Unseat(SocketConnection* connection, RoomId room) {
+    Add(LoopCommand::Kind::kUnseat, connection, room);
+}
+
+void LoopChannel::AddOutput(LoopCommand::Kind kind, SocketConnection* connection, RoomId room,
+                            const SharedMessage& message) {
     MakeRoom();
-    batch_.items.push_back({.kind = kind, .connection = connection});
+    const auto length = static_cast<std::uint32_t>(message->size());
+    if (message.get() != lastMessage_ ||
+        std::string_view(batch_.bytes).substr(lastOffset_, length) != *message) {
+        lastOffset_ = static_cast<std::uint32_t>(batch_.bytes.size());
+        batch_.bytes.append(*message);
+        lastMessage_ = message.get();
+    }
+    batch_.items.push_back({.kind = kind,
+                            .length = length,
+                            .connection = connection,
+                            .offset = lastOffset_,
+                            .room = room});
+}
+
+void LoopChannel::Add(LoopCommand::Kind kind, SocketConnection* connection, RoomId room) {
+    MakeRoom();
+    batch_.items.push_back({.kind = kind, .connection = connection, .room = room});
 }
 
 void LoopChannel::MakeRoom() {
@@ -38,7 +61,7 @@ void LoopChannel::MakeRoom() {
 }
 
 void LoopChannel::Hand() {
-    lastMessage_.reset();
+    lastMessage_ = nullptr;
     if (!batch_.empty()) {
         handCommands_(batch_);
     }

@@ -22,7 +22,10 @@ class LoopChannel {
 
     void Adopt(SocketConnection* connection) { Add(LoopCommand::Kind::kAdopt, connection); }
     void Output(SocketConnection* connection, const SharedMessage& message);
-    void OutputToLoggedOn(const SharedMessage& message) { Output(nullptr, message); }
+    void OutputToLoggedOn(const SharedMessage& message);
+    void OutputToRoom(RoomId room, const SharedMessage& message);
+    void Seat(SocketConnection* connection, RoomId room);
+    void Unseat(SocketConnection* connection, RoomId room);
     void LoggedOn(SocketConnection* connection) { Add(LoopCommand::Kind::kLoggedOn, connection); }
     void Read(SocketConnection* connection) { Add(LoopCommand::Kind::kRead, connection); }
     void Close(SocketConnection* connection) { Add(LoopCommand::Kind::kClose, connection); }
@@ -30,7 +33,9 @@ class LoopChannel {
     void Release(SocketConnection* connection) { Add(LoopCommand::Kind::kRelease, connection); }
 
   private:
-    void Add(LoopCommand::Kind kind, SocketConnection* connection);
+    void Add(LoopCommand::Kind kind, SocketConnection* connection, RoomId room = 0);
+    void AddOutput(LoopCommand::Kind kind, SocketConnection* connection, RoomId room,
+                   const SharedMessage& message);
     // Hands a full batch over now, and has an empty one handed once the turn ends.
     void MakeRoom();
     void Hand();
@@ -39,8 +44,9 @@ class LoopChannel {
     asio::io_context& stateLoop_;
     HandCommands handCommands_;
     CommandBatch batch_;
-    // The message last put into the batch, kept so that its address is not reused meanwhile.
-    SharedMessage lastMessage_;
+    // Where the message last put into the batch sits in its bytes. Another message at the same
+    // address is put in again unless its bytes are the same.
+    const std::string* lastMessage_ = nullptr;
     std::uint32_t lastOffset_ = 0;
     bool handPosted_ = false;
 };

@@ -48,6 +48,7 @@ int Serve(const ServerOptions& options) {
                                            options.port);
     ConnectionLoops connectionLoops(loop, options.threads);
     service.BroadcastThrough(connectionLoops);
+    service.FanOutRoomsThrough(connectionLoops);
     ChatListener listener(
         loop, service, connectionLoops, endpoint,
         {options.maxConnections, options.maxConnectionsPerAddress, options.logOnTimeout});

@@ -12,15 +12,6 @@ namespace {
 void Erase(std::vector<ClientId>& ids, ClientId id) {
     std::erase(ids, id);
 }
-
-// Takes the member and its link out of the room.
-void Erase(ChatRoom& room, ClientId member) {
-    const auto at = std::find(room.members.begin(), room.members.end(), member);
-    if (at != room.members.end()) {
-        room.links.erase(room.links.begin() + (at - room.members.begin()));
-        room.members.erase(at);
-    }
-}
 }  // namespace
 
 std::vector<std::string> RoomDirectory::Names() const {
@@ -43,9 +34,11 @@ void RoomDirectory::Create(ClientId creator, std::string_view name) {
         sessions_.Send(creator, codes::kRoomNameTaken);
         return;
     }
-    rooms_.push_back(ChatRoom{std::string(name), creator, {creator}, {session->link}, {}});
+    rooms_.push_back(ChatRoom{.id = ++lastRoomId_, .name = std::string(name), .owner = creator});
+    ChatRoom& room = rooms_.back();
     byFoldedName_.emplace(ToLowerAscii(name), std::prev(rooms_.end()));
-    Seat(creator, *session, &rooms_.back());
+    AddMember(room, creator, *session->link);
+    Seat(creator, *session, &room);
     sessions_.SendToAllLoggedOn(ComposeMessage(codes::kRoomAdded, {std::string(name)}));
     sessions_.Send(creator, ComposeMessage(codes::kRoomJoined, {MemberEntry(creator)}));
 }
@@ -119,8 +112,7 @@ void RoomDirectory::Say(ClientId sender, std::string_view text) {
     if (!room || text.empty()) {
         return;
     }
-    SendToMembers(*room, FrameMessage(ComposeMessage(codes::kRoomTextLine,
-                                                     {session->name, std::string(text)})));
+    SendToMembers(*room, FrameFields(codes::kRoomTextLine, {session->name, text}));
 }
 
 void RoomDirectory::Leave(ClientId member) {
@@ -139,8 +131,7 @@ void RoomDirectory::Admit(ChatRoom& room, ClientId joiner) {
     const SharedMessage joined = FrameMessage(
         ComposeMessage(codes::kMemberJoined, {session->name, session->link->peerAddress()}));
     SendToMembers(room, joined);
-    room.members.push_back(joiner);
-    room.links.push_back(session->link);
+    AddMember(room, joiner, *session->link);
     Seat(joiner, *session, &room);
     sessions_.Send(joiner, ComposeMessage(codes::kRoomJoined, MemberEntries(room)));
 }
@@ -152,12 +143,12 @@ void RoomDirectory::LeaveRoom(ClientId member) {
         return;
     }
     Seat(member, *session, nullptr);
-    Erase(*room, member);
+    RemoveMember(*room, member);
     if (room->owner == member || room->members.empty()) {
         CloseRoom(*room);
         return;
     }
-    SendToMembers(*room, FrameMessage(ComposeMessage(codes::kMemberLeft, {session->name})));
+    SendToMembers(*room, FrameFields(codes::kMemberLeft, {session->name}));
 }
 
 void RoomDirectory::Withdraw(ClientId joiner) {
@@ -170,6 +161,9 @@ void RoomDirectory::Withdraw(ClientId joiner) {
 void RoomDirectory::CloseRoom(ChatRoom& room) {
     for (const ClientId member : room.members) {
         Seat(member, *sessions_.Find(member), nullptr);
+    }
+    while (!room.members.empty()) {
+        RemoveMember(room, room.members.back());
     }
     for (const ClientId joiner : room.waiting) {
         sessions_.Find(joiner)->pendingRoom = nullptr;
@@ -192,8 +186,33 @@ void RoomDirectory::Seat(ClientId id, ChatSession& session, ChatRoom* room) {
     }
 }
 
+void RoomDirectory::AddMember(ChatRoom& room, ClientId member, ClientLink& link) {
+    room.members.push_back(member);
+    if (fanOut_ && link.EnterFanOut(room.id)) {
+        ++room.fannedOut;
+    } else {
+        room.soloLinks.push_back(&link);
+    }
+}
+
+void RoomDirectory::RemoveMember(ChatRoom& room, ClientId member) {
+    const auto at = std::find(room.members.begin(), room.members.end(), member);
+    if (at == room.members.end()) {
+        return;
+    }
+    room.members.erase(at);
+    ClientLink& link = *sessions_.Find(member)->link;
+    if (std::erase(room.soloLinks, &link) == 0) {
+        link.LeaveFanOut(room.id);
+        --room.fannedOut;
+    }
+}
+
 void RoomDirectory::SendToMembers(const ChatRoom& room, const SharedMessage& message) {
-    for (ClientLink* link : room.links) {
+    if (room.fannedOut > 0) {
+        fanOut_->ToRoom(room.id, message);
+    }
+    for (ClientLink* link : room.soloLinks) {
         link->Send(message);
     }
 }

@@ -7,14 +7,19 @@
 #include <vector>
 
 #include "server/room_events.h"
+#include "server/room_fan_out.h"
 #include "server/session_table.h"
 
 struct ChatRoom {
+    RoomId id = 0;
     std::string name;
     ClientId owner = 0;
-    std::vector<ClientId> members;   // in the order they came in; the owner first
-    std::vector<ClientLink*> links;  // each member's link, in the same order, for fan-out
-    std::vector<ClientId> waiting;   // joiners whose request the owner has not answered yet
+    std::vector<ClientId> members;  // in the order they came in; the owner first
+    std::vector<ClientId> waiting;  // joiners whose request the owner has not answered yet
+    // The members' links that the room sends to one by one; the others hear it through the
+    // room fan-out.
+    std::vector<ClientLink*> soloLinks;
+    std::size_t fannedOut = 0;
 };
 
 // The rooms, their members and the join requests put to their owners. A room lives while
@@ -32,6 +37,8 @@ class RoomDirectory {
     std::vector<std::string> Names() const;
     bool Contains(std::string_view name) const;
     void TellEvents(RoomEvents& events) { events_ = &events; }
+    // Members whose links can enter it hear their room through the fan-out from now on.
+    void FanOutThrough(RoomFanOut& fanOut) { fanOut_ = &fanOut; }
     const std::list<ChatRoom>& all() const { return rooms_; }
 
     void Create(ClientId creator, std::string_view name);
@@ -49,7 +56,9 @@ class RoomDirectory {
     void Seat(ClientId id, ChatSession& session, ChatRoom* room);
     void RequestJoin(ClientId joiner, ChatSession& session, ChatRoom& room);
     void Admit(ChatRoom& room, ClientId joiner);
-    static void SendToMembers(const ChatRoom& room, const SharedMessage& message);
+    void AddMember(ChatRoom& room, ClientId member, ClientLink& link);
+    void RemoveMember(ChatRoom& room, ClientId member);
+    void SendToMembers(const ChatRoom& room, const SharedMessage& message);
     void LeaveRoom(ClientId member);
     void Withdraw(ClientId joiner);
     void CloseRoom(ChatRoom& room);
@@ -58,6 +67,8 @@ class RoomDirectory {
 
     SessionTable& sessions_;
     RoomEvents* events_ = nullptr;
+    RoomFanOut* fanOut_ = nullptr;
+    RoomId lastRoomId_ = 0;
     std::list<ChatRoom> rooms_;  // in the order they were created; a list keeps references
     std::unordered_map<std::string, std::list<ChatRoom>::iterator> byFoldedName_;
 };

@@ -33,7 +33,8 @@ class SocketConnection {
     std::size_t written = 0;  // of output, in a write that the socket took only in part
 
     std::size_t loggedOnSlot = kNotLoggedOn;  // its place among the loop's logged-on ones
-    bool dirty = false;                       // output was queued during the current turn
+    std::size_t roomSlot = 0;  // its place among those seated in its room (a client sits in one)
+    bool dirty = false;        // output was queued during the current turn
     bool awaitingWritable = false;
     bool closing = false;   // closes once its output is written
     bool shutDown = false;  // its output is done; it waits for the client to close
