@@ -4,9 +4,12 @@
 //   bit 6     hand the next message over before the server's background work completes
 //   bit 7     the connection hangs up (the rest of the message is ignored)
 // A connection that was closed or hung up is replaced by a new one at its next message.
+// Connections 0 and 1 hear their rooms through a room fan-out, 2 and 3 one by one.
 // After every message the server's invariants are checked: a room's members are logged on,
-// its owner is one of them, its links are its members' links, no session is in two rooms,
+// its owner is one of them, its links (seated in the fan-out or sent to one by one) are its
+// members' links, no session is in two rooms, nobody stays seated in a room that is gone,
 // and no message sent holds a zero byte before its end.
+#include <algorithm>
 #include <array>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,13 +44,40 @@ constexpr std::uint8_t kHangUpBit = 0x80;
 constexpr auto kBackgroundWorkBound = std::chrono::seconds(5);
 constexpr int kDrainRounds = 1000;
 
+// The one zero byte is the frame's end: a message holding another would forge framing.
+void RequireFramed(const SharedMessage& message) {
+    Require(!message->empty() && message->find('\0') == message->size() - 1);
+}
+
+// The links seated in each room, as the connection loops keep them.
+class FakeFanOut : public RoomFanOut {
+  public:
+    void ToRoom(RoomId room, const SharedMessage& message) override {
+        Require(seated.contains(room));
+        RequireFramed(message);
+    }
+
+    std::map<RoomId, std::set<const ClientLink*>> seated;
+};
+
 class FakeLink : public ClientLink {
   public:
-    explicit FakeLink(std::string address) : address_(std::move(address)) {}
+    FakeLink(std::string address, FakeFanOut* fanOut)
+        : address_(std::move(address)), fanOut_(fanOut) {}
 
-    void Send(const SharedMessage& message) override {
-        // The one zero byte is the frame's end: a message holding another would forge framing.
-        Require(!message->empty() && message->find('\0') == message->size() - 1);
+    void Send(const SharedMessage& message) override { RequireFramed(message); }
+    bool EnterFanOut(RoomId room) override {
+        if (!fanOut_) {
+            return false;
+        }
+        Require(fanOut_->seated[room].insert(this).second);
+        return true;
+    }
+    void LeaveFanOut(RoomId room) override {
+        Require(fanOut_ && fanOut_->seated[room].erase(this) == 1);
+        if (fanOut_->seated[room].empty()) {
+            fanOut_->seated.erase(room);
+        }
     }
     void Close() override { closed = true; }
     void PauseInput() override { ++pauses; }
@@ -64,6 +95,7 @@ class FakeLink : public ClientLink {
 
   private:
     std::string address_;
+    FakeFanOut* fanOut_;
 };
 
 struct Connection {
@@ -104,6 +136,8 @@ Background& Shared() {
 
 class Harness {
   public:
+    Harness() { service_.FanOutRoomsThrough(fanOut_); }
+
     void Deliver(std::uint8_t selector, std::string_view text) {
         Connection& connection = connections_[selector & kConnectionBits];
         if (connection.link && (connection.link->closed || (selector & kHangUpBit))) {
@@ -172,7 +206,8 @@ class Harness {
 
   private:
     void Open(Connection& connection, std::size_t slot) {
-        connection.link = std::make_unique<FakeLink>("127.0.0." + std::to_string(slot + 1));
+        connection.link = std::make_unique<FakeLink>("127.0.0." + std::to_string(slot + 1),
+                                                     slot < 2 ? &fanOut_ : nullptr);
         connection.id = service_.Connect(*connection.link);
     }
 
@@ -204,24 +239,37 @@ class Harness {
         return false;
     }
 
-    // Every member of a room is logged on and points back at that room, the room's links are
-    // its members' in the same order, the owner is a member, nobody is in two rooms, and
-    // whoever points at a room is among its members.
+    // Every member of a room is logged on and points back at that room, its link is either
+    // seated in the room's fan-out or sent to one by one, the owner is a member, nobody is in
+    // two rooms, no link stays seated in a room that is gone, and whoever points at a room is
+    // among its members.
     void CheckInvariants() {
         std::set<ClientId> inARoom;
+        std::size_t seatedInRooms = 0;
         for (const ChatRoom& room : service_.rooms().all()) {
             bool ownerIsMember = false;
-            Require(room.links.size() == room.members.size());
-            for (std::size_t i = 0; i < room.members.size(); ++i) {
-                const ClientId member = room.members[i];
+            const auto seated = fanOut_.seated.find(room.id);
+            const std::size_t seatedCount =
+                seated == fanOut_.seated.end() ? 0 : seated->second.size();
+            Require(room.fannedOut == seatedCount);
+            Require(room.soloLinks.size() + seatedCount == room.members.size());
+            seatedInRooms += seatedCount;
+            for (const ClientId member : room.members) {
                 const ChatSession* session = service_.sessions().Find(member);
                 Require(session && session->loggedOn && session->room == &room);
-                Require(room.links[i] == session->link);
+                const bool isSolo = std::find(room.soloLinks.begin(), room.soloLinks.end(),
+                                              session->link) != room.soloLinks.end();
+                Require(isSolo != (seatedCount > 0 && seated->second.contains(session->link)));
                 Require(inARoom.insert(member).second);
                 ownerIsMember = ownerIsMember || member == room.owner;
             }
             Require(ownerIsMember);
         }
+        std::size_t seatedAnywhere = 0;
+        for (const auto& [room, links] : fanOut_.seated) {
+            seatedAnywhere += links.size();
+        }
+        Require(seatedAnywhere == seatedInRooms);
         for (const ClientId id : service_.sessions().AllIds()) {
             Require(service_.sessions().Find(id)->room == nullptr || inARoom.contains(id));
         }
@@ -230,6 +278,7 @@ class Harness {
     asio::io_context& loop_ = Shared().loop;
     HashWorkers& workers_ = Shared().workers;
     StoreThread storeThread_{loop_, SeededStore()};
+    FakeFanOut fanOut_;
     ChatService service_{
         loop_, storeThread_, Hasher(), workers_, {"welcome", {"chat.example"}, true}};
     std::array<Connection, kConnections> connections_;
