@@ -106,9 +106,7 @@ void ConnectionLoops::ToAllLoggedOn(const SharedMessage& message) {
 }
 
 void ConnectionLoops::Seat(std::size_t loop, SocketConnection* socket, RoomId room) {
-    auto& seated = seatedPerLoop_[room];
-    seated.resize(lanes_.size());
-    ++seated[loop];
+    ++seatedPerLoop_.try_emplace(room, lanes_.size(), 0).first->second[loop];
     lanes_[loop]->channel.Seat(socket, room);
 }
 

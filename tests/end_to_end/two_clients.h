@@ -67,6 +67,16 @@ inline Tint TintOf(const CCamWnd* window) {
     return window && !window->frame().isNull() ? TintOf(window->frame()) : Tint::None;
 }
 
+// ann and bob, in one room, each say a line; both histories show the two in order.
+inline void ExpectBothHistoriesShowTheirTalk(OvaloClient& ann, OvaloClient& bob) {
+    ann.Say(QStringLiteral("hello bob"));
+    ASSERT_TRUE(Becomes([&] { return bob.history().endsWith("ann==>hello bob\n"); }, true));
+    bob.Say(QStringLiteral("hi ann"));
+    const QString both = QStringLiteral("Welcome:\nann==>hello bob\nbob==>hi ann\n");
+    EXPECT_TRUE(Becomes([&] { return ann.history(); }, both));
+    EXPECT_TRUE(Becomes([&] { return bob.history(); }, both));
+}
+
 // ann's grid shows her red picture as her own and bob's blue one in its one other cell, and
 // bob's the other way round.
 inline void ExpectEachSeesItsOwnAndTheOthersCamera(OvaloClient& ann, OvaloClient& bob) {

@@ -81,12 +81,7 @@ TEST_F(EndToEndTest, JoinWithTheOwnersYesTalkInBothHistoriesAndLeave) {
     EXPECT_EQ(ann->boxes.boxes[0].buttons, BoxButtons::YesNo);
     EXPECT_TRUE(bob->chatShown());
 
-    ann->Say(QStringLiteral("hello bob"));
-    ASSERT_TRUE(Becomes([&] { return bob->history().endsWith("ann==>hello bob\n"); }, true));
-    bob->Say(QStringLiteral("hi ann"));
-    const QString both = QStringLiteral("Welcome:\nann==>hello bob\nbob==>hi ann\n");
-    EXPECT_TRUE(Becomes([&] { return ann->history(); }, both));
-    EXPECT_TRUE(Becomes([&] { return bob->history(); }, both));
+    ASSERT_NO_FATAL_FAILURE(ExpectBothHistoriesShowTheirTalk(*ann, *bob));
 
     bob->CreateRoom(QStringLiteral("Den"));
     EXPECT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann"}));

@@ -48,12 +48,7 @@ TEST_F(TwoNodesTest, ClientsAtTwoNodesTalkInOneRoomAndSeeEachOthersCamera) {
     ASSERT_TRUE(Becomes([&] { return bob->members(); }, QStringList{"ann", "bob"}));
     ASSERT_TRUE(Becomes([&] { return ann->members(); }, QStringList{"ann", "bob"}));
 
-    ann->Say(QStringLiteral("hello bob"));
-    ASSERT_TRUE(Becomes([&] { return bob->history().endsWith("ann==>hello bob\n"); }, true));
-    bob->Say(QStringLiteral("hi ann"));
-    const QString both = QStringLiteral("Welcome:\nann==>hello bob\nbob==>hi ann\n");
-    EXPECT_TRUE(Becomes([&] { return ann->history(); }, both));
-    EXPECT_TRUE(Becomes([&] { return bob->history(); }, both));
+    ASSERT_NO_FATAL_FAILURE(ExpectBothHistoriesShowTheirTalk(*ann, *bob));
 
     ExpectEachSeesItsOwnAndTheOthersCamera(*ann, *bob);
 }

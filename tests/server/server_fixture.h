@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chat_test_client.h"
 #include "tovrin_process.h"
@@ -25,6 +26,18 @@ class TovrinTest : public ::testing::Test {
 
     std::unique_ptr<ChatTestClient> Connect(const QString& fromAddress = kAddress) {
         return std::make_unique<ChatTestClient>(server_->port(), fromAddress);
+    }
+
+    // Sends the sign-ups of user0, user1 ... (password "pw"), each from a loopback address of
+    // its own under the prefix ("127.0.1." gives 127.0.1.1, ...), so that no address's share of
+    // the hashing holds them up. The answers are left to the caller.
+    std::vector<std::unique_ptr<ChatTestClient>> SendSignUps(int count, const QString& prefix) {
+        std::vector<std::unique_ptr<ChatTestClient>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(Connect(prefix + QString::number(i + 1)));
+            clients.back()->Send("1002#@&#user" + std::to_string(i) + ":pw#@&#x@example.org");
+        }
+        return clients;
     }
 
     // Signs the name up (password "pw-" + name) unless it exists, then logs on.

@@ -70,11 +70,7 @@ TEST_F(TovrinTest, ALogOnIsAnsweredWhileASignUpWaitsForAForeignLock) {
         ForeignLock lock(*server_);
         ASSERT_TRUE(lock.locked());
         // More waiting sign-ups than the store has connections for writing.
-        std::vector<std::unique_ptr<ChatTestClient>> signingUp;
-        for (int i = 0; i < 10; ++i) {
-            signingUp.push_back(Connect(QString("127.0.2.%1").arg(i + 1)));
-            signingUp.back()->Send("1002#@&#user" + std::to_string(i) + ":pw#@&#x@example.org");
-        }
+        const auto signingUp = SendSignUps(10, "127.0.2.");
         QThread::msleep(300);
 
         QElapsedTimer answered;
@@ -93,13 +89,9 @@ TEST_F(TovrinTest, NoWriteWaitsLongerThanTheTimeOutForItsTurnBehindStuckWrites) 
     // More sign-ups than twice the store's writers, and a lock that outlasts three time-outs
     // of 2 s: one that has waited its time-out for a writer fails at once, so every answer
     // comes within two time-outs.
-    std::vector<std::unique_ptr<ChatTestClient>> signingUp;
     QElapsedTimer sent;
     sent.start();
-    for (int i = 0; i < 20; ++i) {
-        signingUp.push_back(Connect(QString("127.0.2.%1").arg(i + 1)));
-        signingUp.back()->Send("1002#@&#user" + std::to_string(i) + ":pw#@&#x@example.org");
-    }
+    const auto signingUp = SendSignUps(20, "127.0.2.");
     for (const auto& client : signingUp) {
         EXPECT_EQ(client->Next(), "391");
     }
@@ -113,12 +105,7 @@ TEST_F(TovrinTest, EveryAnsweredSignUpSurvivesAKillAmongTwoHundred) {
     server_ = std::make_unique<TovrinProcess>(QStringList{}, kept);
     ASSERT_TRUE(server_->Start());
     constexpr int kSignUps = 200;
-    std::vector<std::unique_ptr<ChatTestClient>> clients;
-    for (int i = 0; i < kSignUps; ++i) {
-        // One loopback address each, so that no address's share of the hashing holds them up.
-        clients.push_back(Connect(QString("127.0.1.%1").arg(i + 1)));
-        clients.back()->Send("1002#@&#user" + std::to_string(i) + ":pw#@&#x@example.org");
-    }
+    const auto clients = SendSignUps(kSignUps, "127.0.1.");
     std::set<int> answered;
     for (int i = 0; i < kSignUps && answered.size() < kSignUps / 20; ++i) {
         if (clients[i]->Next() == "390") {
@@ -152,11 +139,7 @@ TEST_F(TovrinTest, EveryAnsweredSignUpSurvivesAKillOfPostgresAmongTwoHundred) {
     // the kill comes while they do.
     StartServer({"--password-hash-cost", "interactive"});
     constexpr int kSignUps = 200;
-    std::vector<std::unique_ptr<ChatTestClient>> clients;
-    for (int i = 0; i < kSignUps; ++i) {
-        clients.push_back(Connect(QString("127.0.1.%1").arg(i + 1)));
-        clients.back()->Send("1002#@&#user" + std::to_string(i) + ":pw#@&#x@example.org");
-    }
+    const auto clients = SendSignUps(kSignUps, "127.0.1.");
     std::set<int> answered;
     std::set<int> created;
     // Reads the answers that come before the deadline, until enough of them (or of those that
